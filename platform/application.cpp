@@ -1,0 +1,141 @@
+#include "platform/application.h"
+
+#include "platform/errors.h"
+#include "platform/messagebox.h"
+
+#include <QFont>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The windows were laid out for a narrow sans serif; the metric twin of Arial keeps their
+    // captions inside their controls where fontconfig would pick a wider face.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+}
+
+TApplication* TApplication::Instance()
+{
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+void TApplication::HandleException(QObject* sender, const std::exception& error)
+{
+    try {
+        if (OnException)
+            OnException(sender, error);
+        else
+            ShowException(error);
+    } catch (const std::exception& inner) {
+        // The handler itself failed; the platform's box still reports it.
+        ShowException(inner);
+    }
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    ShowMessageBox(Title, QString::fromLocal8Bit(error.what()) + QLatin1Char('.'),
+        QMessageBox::Critical, mbOK);
+}
+
+void TApplication::SetHintColor(TColor color)
+{
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, ColorToQColor(color));
+    palette.setColor(QPalette::ToolTipText, ColorToQColor(clBlack));
+    QToolTip::setPalette(palette);
+}
+
+void TApplication::SetMainForm(QWidget* form, std::function<void()> onActivate)
+{
+    mainForm_ = form;
+    onActivate_ = std::move(onActivate);
+}
+
+void TApplication::AddRoleWindow(QWidget* window)
+{
+    roleWindows_.append(window);
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    // Ends every running loop, the nested ones of message boxes and the preview included.
+    QCoreApplication::exit(0);
+}
+
+bool TApplication::IsRoleWindow(QObject* object) const
+{
+    for (const auto& w : roleWindows_)
+        if (w && w == object)
+            return true;
+    return false;
+}
+
+void TApplication::ActivateMainForm()
+{
+    if (!mainForm_ || roleHolder_ == mainForm_ || terminated_)
+        return;
+    roleHolder_ = mainForm_;
+    if (!mainForm_->isActiveWindow())
+        mainForm_->activateWindow();
+    if (onActivate_)
+        Guard(mainForm_, onActivate_);
+}
+
+void TApplication::TrackRole(QObject* receiver, QEvent* event)
+{
+    if (!mainForm_ || !receiver->isWidgetType())
+        return;
+    auto* widget = static_cast<QWidget*>(receiver);
+    const bool modalOpen = QApplication::activeModalWidget() != nullptr;
+
+    switch (event->type()) {
+    case QEvent::Show:
+        if (widget == mainForm_ && !mainShown_) {
+            // The first show activates the main form once the loop is running.
+            mainShown_ = true;
+            QTimer::singleShot(0, this, [this] { ActivateMainForm(); });
+        } else if (IsRoleWindow(widget)) {
+            roleHolder_ = widget;
+        }
+        break;
+    case QEvent::Hide:
+        if (IsRoleWindow(widget) && roleHolder_ == widget) {
+            // The window is going away: the role returns to the main form after the hide.
+            roleHolder_ = nullptr;
+            QTimer::singleShot(0, this, [this] { ActivateMainForm(); });
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (widget == mainForm_ && mainShown_ && roleHolder_ != mainForm_ && !modalOpen)
+            ActivateMainForm();
+        else if (IsRoleWindow(widget) && widget->isVisible())
+            roleHolder_ = widget;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click into the main form while another window of ours holds the role activates
+        // the form first; the click then reaches its control.
+        if (!modalOpen && mainShown_ && roleHolder_ != mainForm_ && widget->window() == mainForm_)
+            ActivateMainForm();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        TrackRole(receiver, event);
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        HandleException(receiver, error);
+    } catch (...) {
+        HandleException(receiver, Exception("Unknown exception"));
+    }
+    return false;
+}

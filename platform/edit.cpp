@@ -1,0 +1,101 @@
+#include "platform/edit.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRegularExpression>
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAcceptDrops(false);
+}
+
+int TEdit::Room() const
+{
+    if (maxLength_ <= 0)
+        return -1;
+    const int used = int(text().size() - selectedText().size());
+    return std::max(0, maxLength_ - used);
+}
+
+QString TEdit::CutToRoom(const QString& text) const
+{
+    const int room = Room();
+    return room < 0 ? text : text.left(room);
+}
+
+void TEdit::PasteLimited()
+{
+    if (isReadOnly())
+        return;
+    // A single-line field takes the clipboard's first line.
+    QString clip = QGuiApplication::clipboard()->text();
+    const qsizetype lineEnd = clip.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineEnd >= 0)
+        clip.truncate(lineEnd);
+    clip = CutToRoom(clip);
+    if (!clip.isEmpty())
+        insert(clip);
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        PasteLimited();
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    if (!isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint() && Room() >= 0
+        && typed.size() > Room()) {
+        // Refused by the field itself: no room left for another character.
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() && Room() >= 0 && commit.size() > Room()) {
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(CutToRoom(commit), event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&cut);
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            // The menu's paste keeps to the length limit too.
+            action->disconnect();
+            connect(action, &QAction::triggered, this, &TEdit::PasteLimited);
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+void TEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        selectAll();
+        break;
+    default:
+        // A click places the caret; a return after a box or a window switch keeps the selection.
+        break;
+    }
+}

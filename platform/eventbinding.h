@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QChar>
+#include <functional>
+
+class QWidget;
+class QKeyEvent;
+
+// Bindings for the events Qt gives no signal for. Each installs a small event filter on the
+// widget that calls the handler; whatever the handler throws goes to the application's
+// exception event.
+
+// Every character the field receives from a key press or an input method, as the character
+// messages of a key go: Backspace 8, Enter 13, Escape 27 and Ctrl+letter 1 to 26 included,
+// keys that give no character (Delete, arrows, Home, End, Shift+Insert) left out. A handler
+// that sets the character to 0 swallows it.
+void BindKeyPress(QWidget* field, std::function<void(QChar& key)> handler);
+
+// The focus moving into the widget from another control: Tab, Shift+Tab, a click, the program;
+// not its return after a message box or a window switch.
+void BindEnter(QWidget* field, std::function<void()> handler);
+
+// The character a key press delivers, or a null QChar when it delivers none.
+QChar KeyCharacter(const QKeyEvent& event);
