@@ -45,9 +45,10 @@ std::string ToAnsi(const QString& text)
 
 QString FromAnsi(std::string_view bytes)
 {
-    QString out;
-    out.reserve(qsizetype(bytes.size()));
+    // Sized once and filled in one pass: the list rebuild converts every record through here.
+    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+    QChar* to = out.data();
     for (char b : bytes)
-        out.append(QChar(ByteToUnicode(static_cast<unsigned char>(b))));
+        *to++ = QChar(ByteToUnicode(static_cast<unsigned char>(b)));
     return out;
 }

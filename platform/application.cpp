@@ -52,6 +52,9 @@ void TApplication::SetMainForm(QWidget* form, std::function<void()> onActivate)
 {
     mainForm_ = form;
     onActivate_ = std::move(onActivate);
+    mainShown_ = false;
+    roleHolder_ = nullptr;
+    terminated_ = false;
 }
 
 void TApplication::AddRoleWindow(QWidget* window)
