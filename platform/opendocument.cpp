@@ -1,6 +1,5 @@
 #include "platform/opendocument.h"
 
-// Qt includes
 #include <QDesktopServices>
 #include <QDir>
 #include <QString>

@@ -2,6 +2,7 @@
 #include "support/boxanswer.h"
 #include "support/mainfixture.h"
 
+#include "clock/CClock.h"
 #include "platform/edit.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
@@ -137,6 +138,10 @@ private slots:
         QCOMPARE(form->palette().color(QPalette::Window), QColor(0, 0, 128));
         QCOMPARE(form->font().family(), QString("MS Sans Serif"));
         QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(f.Ui()->Clock1->ClkArrowColor(), clNavy);
+        QCOMPARE(f.Ui()->Clock1->ClkFaceColor(), clWindowFrame);
+        QVERIFY(f.Ui()->Clock1->SecArrow());
+        QCOMPARE(f.Ui()->Clock1->DifHour(), 0);
         QCOMPARE(f.Ui()->CCNR->toolTip(), QString("Per spostarsi al campo successivo usare il tasto TAB"));
 
         f.Show();
