@@ -1,5 +1,6 @@
 #include "platform/application.h"
 #include "slipdesk/MainU.h"
+#include "slipdesk/QREPU.h"
 
 #include <csignal>
 
@@ -12,6 +13,9 @@ int main(int argc, char* argv[])
 
     TMainFM mainForm;
     MainFM = &mainForm;
+    // The report window is never shown; it only carries the report.
+    TQRFM reportForm;
+    QRFM = &reportForm;
 
     mainForm.show();
     app.exec();

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
@@ -27,12 +28,12 @@ QString TEdit::CutToRoom(const QString& text) const
     return room < 0 ? text : text.left(room);
 }
 
-void TEdit::PasteLimited()
+void TEdit::PasteLimited(QClipboard::Mode mode)
 {
     if (isReadOnly())
         return;
     // A single-line field takes the clipboard's first line.
-    QString clip = QGuiApplication::clipboard()->text();
+    QString clip = QGuiApplication::clipboard()->text(mode);
     const qsizetype lineEnd = clip.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     if (lineEnd >= 0)
         clip.truncate(lineEnd);
@@ -74,14 +75,31 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Older Qt leaves the menu's actions unnamed; its paste is then known by its text.
+    const QString pasteText = QLineEdit::tr("&Paste");
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        if (action->objectName() == QLatin1String("edit-paste")
+            || action->text().section(QLatin1Char('\t'), 0, 0) == pasteText) {
             // The menu's paste keeps to the length limit too.
             action->disconnect();
-            connect(action, &QAction::triggered, this, &TEdit::PasteLimited);
+            connect(action, &QAction::triggered, this, [this] { PasteLimited(); });
         }
     }
     menu->popup(event->globalPos());
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The middle button's paste of the X11 selection keeps to the length limit as well.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly()) {
+            deselect();
+            PasteLimited(QClipboard::Selection);
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void TEdit::focusInEvent(QFocusEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
 // A single-line entry field whose MaxLength limits only what the operator types or pastes:
@@ -15,12 +16,13 @@ public:
     void SetMaxLength(int length) { maxLength_ = length; }
 
     // Puts the clipboard's text in at the caret, cut to the room MaxLength leaves.
-    void PasteLimited();
+    void PasteLimited(QClipboard::Mode mode = QClipboard::Clipboard);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:

@@ -2,10 +2,11 @@
 
 #include "platform/application.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QWidget>
 
 namespace {
 
@@ -20,9 +21,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            QChar key = KeyCharacter(*static_cast<QKeyEvent*>(event));
+            const auto* keyEvent = static_cast<QKeyEvent*>(event);
+            QChar key = KeyCharacter(*keyEvent);
             if (key.isNull())
                 return false;
+            const QString text = keyEvent->text();
+            if (!text.isEmpty() && key == text.at(0) && text.size() > CharacterLength(text, 0)) {
+                // Several characters from one key go in as a commit, so that each is
+                // filtered on its own and the field's length limit cuts them.
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QCoreApplication::sendEvent(watched, &commit);
+                return true;
+            }
             return !Pass(watched, key);
         }
         if (event->type() == QEvent::InputMethod) {
@@ -31,19 +42,31 @@ protected:
             if (commit.isEmpty())
                 return false;
             QString passed;
-            for (QChar c : commit)
-                if (Pass(watched, c))
-                    passed.append(c);
-            if (passed == commit)
-                return false;
-            if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !passed.isEmpty())
-                edit->insert(passed);
-            return true;
+            for (qsizetype i = 0; i < commit.size();) {
+                const qsizetype length = CharacterLength(commit, i);
+                QChar key = commit.at(i);
+                if (Pass(watched, key))
+                    passed.append(key == commit.at(i) ? commit.mid(i, length) : QString(key));
+                i += length;
+            }
+            // The field goes on with what passed and the preedit as it came; a commit rejected
+            // whole replaces nothing either.
+            if (passed.isEmpty())
+                im->setCommitString(QString());
+            else if (passed != commit)
+                im->setCommitString(passed, im->replacementStart(), im->replacementLength());
+            return false;
         }
         return false;
     }
 
 private:
+    // A surrogate pair is one character; the handler sees its first half.
+    static qsizetype CharacterLength(const QString& text, qsizetype at)
+    {
+        return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    }
+
     bool Pass(QObject* watched, QChar& key)
     {
         bool swallowed = true;
@@ -94,8 +117,10 @@ QChar KeyCharacter(const QKeyEvent& event)
     }
     if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return QChar(key - Qt::Key_A + 1);
+    // Other control characters (Ctrl+[ gives Escape) are characters too; 127 is left out with
+    // the Delete key that gives it.
     const QString text = event.text();
-    if (text.isEmpty() || (text.at(0).unicode() < 0x20) || text.at(0).unicode() == 0x7F)
+    if (text.isEmpty() || text.at(0).isNull() || text.at(0).unicode() == 0x7F)
         return QChar();
     return text.at(0);
 }

@@ -10,10 +10,10 @@ class QKeyEvent;
 // widget that calls the handler; whatever the handler throws goes to the application's
 // exception event.
 
-// Every character the field receives from a key press or an input method, as the character
-// messages of a key go: Backspace 8, Enter 13, Escape 27 and Ctrl+letter 1 to 26 included,
-// keys that give no character (Delete, arrows, Home, End, Shift+Insert) left out. A handler
-// that sets the character to 0 swallows it.
+// Every character the field receives from a key press or an input method, one at a time, as
+// the character messages of a key go: Backspace 8, Enter 13, Escape 27, Ctrl+letter 1 to 26
+// and the other control characters included, keys that give no character (Delete, arrows,
+// Home, End, Shift+Insert) left out. A handler that sets the character to 0 swallows it.
 void BindKeyPress(QWidget* field, std::function<void(QChar& key)> handler);
 
 // The focus moving into the widget from another control: Tab, Shift+Tab, a click, the program;

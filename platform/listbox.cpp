@@ -38,6 +38,11 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent)
     setItemDelegate(new TLineDelegate(this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
+    // The square between the two scroll bars takes the button face, not the parent's colour.
+    auto* corner = new QWidget(this);
+    corner->setAutoFillBackground(true);
+    corner->setBackgroundRole(QPalette::Button);
+    setCornerWidget(corner);
 }
 
 void TListBox::SetHorizontalExtent(int width)
@@ -67,72 +72,92 @@ void TListBox::SelectRow(int row)
     }
 }
 
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    // The right and middle buttons, and a press off the lines, leave the selection alone: a
+    // line selected without its Click would have MODIFICA write the fields over another slip.
+    if (event->button() != Qt::LeftButton || !itemAt(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    leftPressed_ = true;
+    rowAtPress_ = ItemIndex();
+    QListWidget::mousePressEvent(event);
+}
+
 void TListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton || !leftPressed_)
+        return;
+    leftPressed_ = false;
+    // A drag moves the selection too, and may end off the lines.
+    if (itemAt(event->position().toPoint()) || ItemIndex() != rowAtPress_)
         emit Click();
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // Ctrl does not take the one selected line off: a click on it is a click like any other.
+    QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if (flags & QItemSelectionModel::Deselect)
+        flags = (flags & ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Deselect))
+            | QItemSelectionModel::ClearAndSelect;
+    return flags;
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
     const int before = ItemIndex();
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        QListWidget::keyPressEvent(event);
-        const int now = currentRow();
-        if (now >= 0 && !item(now)->isSelected())
-            SelectRow(now);
-        if (ItemIndex() != before)
+    const QString text = event->text();
+    if (event->key() == Qt::Key_Backspace) {
+        if (SearchTyped(QString()))
             emit Click();
-        return;
-    }
-    case Qt::Key_Backspace:
-        // Backspace takes the last typed character back; with nothing left the first line is
-        // selected, and the click comes even when the list is empty.
-        if (lastSearchKey_.isValid() && lastSearchKey_.elapsed() < kSearchInterval && !search_.isEmpty())
-            search_.chop(1);
-        else
-            search_.clear();
-        lastSearchKey_.start();
-        if (search_.isEmpty())
-            SelectRow(0);
-        else
-            keyboardSearch(QString());
-        emit Click();
         event->accept();
         return;
-    default:
-        break;
     }
-    const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        keyboardSearch(text);
-        if (ItemIndex() != before || ItemIndex() >= 0)
+        if (SearchTyped(text))
             emit Click();
         event->accept();
         return;
     }
     QListWidget::keyPressEvent(event);
+    // Keys that move the current line select it as well.
+    const int now = currentRow();
+    if (now >= 0 && !item(now)->isSelected())
+        SelectRow(now);
+    if (ItemIndex() != before)
+        emit Click();
 }
 
-void TListBox::keyboardSearch(const QString& search)
+bool TListBox::SearchTyped(const QString& typed)
 {
-    if (!search.isEmpty()) {
-        if (!lastSearchKey_.isValid() || lastSearchKey_.elapsed() >= kSearchInterval)
-            search_.clear();
-        search_ += search;
-        lastSearchKey_.start();
+    if (!lastSearchKey_.isValid() || lastSearchKey_.elapsed() >= kSearchInterval)
+        search_.clear();
+    lastSearchKey_.start();
+    if (typed.isEmpty())
+        search_.chop(1);
+    else
+        search_ += typed;
+    // With nothing left typed the first line is selected; in an empty list the Click then
+    // comes with no line selected.
+    if (search_.isEmpty()) {
+        SelectRow(0);
+        return true;
     }
     for (int i = 0; i < count(); ++i) {
         if (item(i)->text().startsWith(search_, Qt::CaseInsensitive)) {
             SelectRow(i);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void TListBox::keyboardSearch(const QString& search)
+{
+    // The same search when asked by program, with no Click.
+    if (!search.isEmpty())
+        SearchTyped(search);
 }

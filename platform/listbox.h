@@ -4,10 +4,11 @@
 #include <QListWidget>
 
 // A list of text lines, one selectable at a time, in the order they were added. Its Click
-// signal comes whenever the operator changes or clicks the selected line: a mouse click on a
+// signal comes whenever the operator changes or clicks the selected line: a left click on a
 // line (the selected one included), the arrow keys, and type-to-search, where characters typed
-// less than half a second apart select the first line that begins with them. Lines added or
-// removed by the program raise no Click.
+// less than half a second apart select the first line that begins with them. Only the left
+// button selects, and what it selects is always followed by a Click, so the selection never
+// changes behind the handler's back. Lines added or removed by the program raise no Click.
 class TListBox : public QListWidget {
     Q_OBJECT
     Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
@@ -29,16 +30,23 @@ signals:
     void Click();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     void SelectRow(int row);
+    // Adds the typed text to the search, or takes a character back when it is empty
+    // (Backspace), and selects what the search gives; false when it found no line.
+    bool SearchTyped(const QString& typed);
 
     int itemHeight_ = 13;
     int horizontalExtent_ = 0;
     QString search_;
     QElapsedTimer lastSearchKey_;
-    bool pressedOnItem_ = false;
+    bool leftPressed_ = false;
+    int rowAtPress_ = -1;
 };

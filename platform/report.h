@@ -8,9 +8,9 @@
 #include <QPageSize>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -78,14 +78,13 @@ public:
     TQRLabel* AddLabel(const QString& name, const TQRFont& font, TAlignment alignment,
         bool autoSize, int width, int height);
     // The label of that name, or null.
-    TQRLabel* Label(const QString& name) const;
-    const std::vector<TQRLabel>& Labels() const { return labels_; }
+    TQRLabel* Label(const QString& name);
+    const TQRLabel* Label(const QString& name) const;
+    const std::deque<TQRLabel>& Labels() const { return labels_; }
 
 private:
-    // Stable addresses: labels are all added while the layout is built, before anyone keeps
-    // a pointer, and reserved for.
-    std::vector<TQRLabel> labels_;
-    friend class TQuickRep;
+    // A deque keeps the labels where they are as more are added.
+    std::deque<TQRLabel> labels_;
 };
 
 // The sheet: paper, orientation and margins in tenths of a millimetre.

@@ -9,9 +9,12 @@
 #include "platform/errors.h"
 #include "platform/eventbinding.h"
 #include "platform/messagebox.h"
+#include "platform/opendocument.h"
 #include "slipdesk/alignsettings.h"
 #include "slipdesk/amountwords.h"
 #include "slipdesk/listline.h"
+#include "slipdesk/QREPU.h"
+#include "slipdesk/reportlabels.h"
 
 // Qt includes
 #include <QCloseEvent>
@@ -332,10 +335,26 @@ void TMainFM::CAPKeyPress(QChar& Key)
 
 void TMainFM::StampaBtnClick()
 {
+    Handle(this, [] {
+        FillReportLabels();
+        PlaceReportLabels();
+        QRFM->QREP->Print();
+    });
 }
 
 void TMainFM::PreviewBtnClick()
 {
+    Handle(this, [this] {
+        if (ui->CCNR->text().isEmpty() || ui->INTEST1->text().isEmpty()) {
+            ShowMessage(QStringLiteral("Attenzione 1 campi C/Cn. e Intestazione 1 sono vuoti !\r"
+                                       " Caricare i dati prima di Preview"));
+            ui->CCNR->setFocus();
+            return;
+        }
+        FillReportLabels();
+        PlaceReportLabels();
+        QRFM->QREP->Preview();
+    });
 }
 
 // ---- alignment offsets -----------------------------------------------------------------
@@ -365,4 +384,5 @@ void TMainFM::LoadOffsets()
 
 void TMainFM::INFOBTNClick()
 {
+    OpenDocument(QStringLiteral("leggimiprima_qnl.pdf"));
 }

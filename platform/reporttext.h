@@ -1,0 +1,22 @@
+#pragma once
+
+// Qt includes
+#include <QString>
+
+#include <functional>
+
+struct TQRFont;
+
+// The width of a text in report pixels.
+using TTextWidth = std::function<double(const QString& text)>;
+
+// Widths in the label's font as the layout measures them: at 96 pixels per inch, whatever the
+// screen, so that auto-size widths and cuts are the same on every machine.
+TTextWidth ReportTextWidth(const TQRFont& font);
+
+// The first line of the caption's word breaking within a label of the given width. A word runs
+// up to and including a blank, a hyphen or a carriage return; a carriage return also ends the
+// line and line feeds are dropped. A word joins the line while the line with it is no wider
+// than the label; a first word that is wider keeps only its leading characters whose width
+// stays below the label's.
+QString FirstWrappedLine(const QString& caption, double width, const TTextWidth& measure);

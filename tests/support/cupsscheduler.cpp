@@ -1,0 +1,271 @@
+#include "support/cupsscheduler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kSbin = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/sbin")};
+
+QString Tool(const QString& name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, kSbin);
+    return path;
+}
+
+bool WriteText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
+// Whether something accepts connections on the domain socket.
+bool Answers(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof(address.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool TCupsScheduler::Available()
+{
+    return !Tool(QStringLiteral("cupsd")).isEmpty() && !Tool(QStringLiteral("lpadmin")).isEmpty();
+}
+
+QString TCupsScheduler::Socket() const
+{
+    return dir_.filePath(QStringLiteral("sock"));
+}
+
+TCupsScheduler::TCupsScheduler(bool withQueue)
+{
+    if (!dir_.isValid() || !Available()) {
+        error_ = QStringLiteral("no temporary folder, or cups is not installed");
+        return;
+    }
+    const QDir root(dir_.path());
+    const QStringList folders = {"spool", "spool/tmp", "cache", "state", "log", "ppd", "ssl", "home"};
+    for (const QString& folder : folders)
+        root.mkpath(folder);
+
+    // cupsd runs its backends as an unprivileged user, never as root; when the test is not
+    // root, everything simply runs as the test's own user.
+    QString user;
+    QString groupName;
+    if (::geteuid() == 0) {
+        const passwd* lp = ::getpwnam("lp");
+        if (!lp)
+            lp = ::getpwnam("nobody");
+        if (!lp) {
+            error_ = QStringLiteral("no unprivileged user for cupsd");
+            return;
+        }
+        user = QString::fromLocal8Bit(lp->pw_name);
+        const struct group* g = ::getgrgid(lp->pw_gid);
+        groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(lp->pw_gid);
+    } else {
+        user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        const struct group* g = ::getgrgid(::getegid());
+        groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(::getegid());
+    }
+
+    const QString d = dir_.path();
+    WriteText(root.filePath("cupsd.conf"),
+        QStringLiteral("Listen %1\n"
+                       "Browsing No\n"
+                       "BrowseLocalProtocols none\n"
+                       "WebInterface No\n"
+                       "DefaultAuthType None\n"
+                       "LogLevel warn\n"
+                       "<Policy default>\n"
+                       "  <Limit All>\n"
+                       "    Order allow,deny\n"
+                       "    Allow all\n"
+                       "  </Limit>\n"
+                       "</Policy>\n")
+            .arg(Socket()));
+    WriteText(root.filePath("cups-files.conf"),
+        QStringLiteral("User %1\n"
+                       "Group %2\n"
+                       "SystemGroup root\n"
+                       "ServerRoot %3\n"
+                       "RequestRoot %3/spool\n"
+                       "TempDir %3/spool/tmp\n"
+                       "CacheDir %3/cache\n"
+                       "StateDir %3/state\n"
+                       "ServerKeychain %3/ssl\n"
+                       "AccessLog %3/log/access_log\n"
+                       "ErrorLog %3/log/error_log\n"
+                       "PageLog %3/log/page_log\n"
+                       "Printcap %3/printcap\n")
+            .arg(user, groupName, d));
+
+    if (::geteuid() == 0) {
+        const passwd* owner = ::getpwnam(user.toLocal8Bit().constData());
+        ::chmod(QFile::encodeName(d).constData(), 0755);
+        for (const QString& name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QByteArray path = QFile::encodeName(root.filePath(name));
+            ::chown(path.constData(), owner->pw_uid, owner->pw_gid);
+            ::chmod(path.constData(), QFileInfo(root.filePath(name)).isDir() ? 0770 : 0640);
+        }
+        ::chown(QFile::encodeName(root.filePath("spool/tmp")).constData(), owner->pw_uid, owner->pw_gid);
+    }
+
+    cupsd_.setProgram(Tool(QStringLiteral("cupsd")));
+    cupsd_.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), root.filePath("cupsd.conf"),
+        QStringLiteral("-s"), root.filePath("cups-files.conf")});
+    cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    cupsd_.start();
+    if (!cupsd_.waitForStarted(30000)) {
+        error_ = QStringLiteral("cupsd did not start: ") + cupsd_.errorString();
+        return;
+    }
+    bool up = false;
+    for (int i = 0; i < 600 && !up && cupsd_.state() == QProcess::Running; ++i) {
+        up = Answers(Socket());
+        if (!up)
+            QThread::msleep(50);
+    }
+    if (!up) {
+        cupsd_.waitForFinished(1000);
+        error_ = QStringLiteral("cupsd did not listen: ") + QString::fromLocal8Bit(cupsd_.readAll());
+        return;
+    }
+
+    if (withQueue) {
+        if (!StartListener()) {
+            error_ = QStringLiteral("no loopback socket for the printer");
+            return;
+        }
+        const QString device = QStringLiteral("socket://127.0.0.1:%1").arg(port_);
+        QString output;
+        // The raw model passes the job's bytes unchanged; CUPS 2.4 warns that it is deprecated.
+        if (!Run(Tool(QStringLiteral("lpadmin")),
+                {"-h", Socket(), "-p", "slip", "-E", "-v", device, "-m", "raw"}, &output)
+            || !Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-d", "slip"}, &output)) {
+            error_ = QStringLiteral("lpadmin failed: ") + output;
+            return;
+        }
+    }
+    started_ = true;
+}
+
+TCupsScheduler::~TCupsScheduler()
+{
+    if (cupsd_.state() != QProcess::NotRunning) {
+        cupsd_.terminate();
+        if (!cupsd_.waitForFinished(30000)) {
+            cupsd_.kill();
+            cupsd_.waitForFinished(30000);
+        }
+    }
+    if (listenFd_ >= 0) {
+        stopping_ = true;
+        ::shutdown(listenFd_, SHUT_RDWR);
+        if (listener_.joinable())
+            listener_.join();
+        ::close(listenFd_);
+    }
+}
+
+void TCupsScheduler::UseInThisProcess() const
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(Socket()));
+    qputenv("HOME", QFile::encodeName(dir_.filePath(QStringLiteral("home"))));
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+}
+
+bool TCupsScheduler::Run(const QString& program, const QStringList& arguments, QString* output) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return ok;
+}
+
+QStringList TCupsScheduler::Jobs() const
+{
+    QString output;
+    Run(Tool(QStringLiteral("lpstat")), {"-h", Socket(), "-W", "all", "-o"}, &output);
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool TCupsScheduler::StartListener()
+{
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listenFd_ < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+        || ::listen(listenFd_, 4) != 0
+        || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    port_ = ntohs(address.sin_port);
+    listener_ = std::thread([this] { Listen(); });
+    return true;
+}
+
+void TCupsScheduler::Listen()
+{
+    while (!stopping_) {
+        const int connection = ::accept(listenFd_, nullptr, nullptr);
+        if (connection < 0)
+            break;
+        // One document: everything until the sender closes its side.
+        QByteArray document;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(connection, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            document.append(buffer, n);
+        }
+        ::close(connection);
+        std::lock_guard<std::mutex> lock(mutex_);
+        documents_.push_back(document);
+        received_.notify_all();
+    }
+}
+
+std::vector<QByteArray> TCupsScheduler::WaitForDocuments(size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    received_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return documents_.size() >= count; });
+    return documents_;
+}
