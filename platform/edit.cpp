@@ -102,6 +102,12 @@ void TEdit::mouseReleaseEvent(QMouseEvent* event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
+void TEdit::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
 void TEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);

@@ -18,6 +18,10 @@ public:
     // Puts the clipboard's text in at the caret, cut to the room MaxLength leaves.
     void PasteLimited(QClipboard::Mode mode = QClipboard::Clipboard);
 
+    // The program moving the focus here: the whole text is selected, also where the window
+    // is not active yet and takes the focus only when it becomes so.
+    void SetFocus();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -132,7 +132,7 @@ void TMainFM::FormCreate()
 void TMainFM::FormActivate()
 {
     Handle(this, [this] {
-        ui->CCNR->setFocus();
+        ui->CCNR->SetFocus();
         RebuildList();
         // Not reached when the listing failed: the offsets keep their texts.
         LoadOffsets();
@@ -180,14 +180,14 @@ void TMainFM::SalvaBtnClick()
     Handle(this, [this] {
         if (MessageDlg(QStringLiteral("Volete salvare i dati ?"), TMsgDlgType::mtConfirmation, mbOK | mbCancel) != mrOk) {
             MessageDlg(QStringLiteral("Volete annullare il salvataggio"), TMsgDlgType::mtWarning, mbOK);
-            ui->ESEG1->setFocus();
+            ui->ESEG1->SetFocus();
             return;
         }
         for (TEdit* required : {ui->CCNR, ui->INTEST1, ui->ESEG1, ui->VIA, ui->CAP, ui->LOCAL}) {
             if (required->text().isEmpty()) {
                 MessageDlg(QString::fromUtf8("Impossibile salvare i dati, nessun campo può essere lasciato vuoto !"),
                     TMsgDlgType::mtError, mbOK);
-                ui->CCNR->setFocus();
+                ui->CCNR->SetFocus();
                 return;
             }
         }
@@ -196,7 +196,7 @@ void TMainFM::SalvaBtnClick()
                 rec.SetText(f.Field, ToAnsi(f.Edit->text()));
         });
         ClearSlipFields();
-        ui->ESEG1->setFocus();
+        ui->ESEG1->SetFocus();
     });
 }
 
@@ -270,7 +270,7 @@ void TMainFM::CancellabtnClick()
     Handle(this, [this] {
         if (MessageDlg(QStringLiteral("ATTENZIONE, siete sicuri di voler\r cancellare questo record ?"),
                 TMsgDlgType::mtInformation, mbYes | mbNo) != mrYes) {
-            ui->CCNR->setFocus();
+            ui->CCNR->SetFocus();
             return;
         }
         // The selection is read after the box has closed.
@@ -348,7 +348,7 @@ void TMainFM::PreviewBtnClick()
         if (ui->CCNR->text().isEmpty() || ui->INTEST1->text().isEmpty()) {
             ShowMessage(QStringLiteral("Attenzione 1 campi C/Cn. e Intestazione 1 sono vuoti !\r"
                                        " Caricare i dati prima di Preview"));
-            ui->CCNR->setFocus();
+            ui->CCNR->SetFocus();
             return;
         }
         FillReportLabels();

@@ -411,8 +411,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QCOMPARE(Application->RoleHolder(), &other);
         f.Ui()->ESEG1->setFocus();
+        f.Ui()->CCNR->setText("123");
         other.hide();
         QTRY_COMPARE(f.Ui()->Edit1->text(), QString("0"));
+        // Given the focus by the program, the field has its whole text selected.
+        QCOMPARE(f.Ui()->CCNR->selectedText(), QString("123"));
         QCOMPARE(f.Ui()->ListBox1->ItemIndex(), -1);
         QCOMPARE(Application->RoleHolder(), f.Form());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Ui()->CCNR));
