@@ -406,6 +406,14 @@ private slots:
         QCOMPARE(f.Ui()->ListBox1->ItemIndex(), 0);
         QCOMPARE(f.Ui()->Edit1->text(), QString("35"));
 
+        // A switch to another application and back leaves the role with the main window.
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(f.Form(), &deactivate);
+        QApplication::sendEvent(f.Form(), &activate);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Ui()->Edit1->text(), QString("35"));
+
         // The return from the other window reloads list and offsets and puts the focus in CCNR.
         other.show();
         QVERIFY(QTest::qWaitForWindowActive(&other));
