@@ -9,6 +9,13 @@
 #include <QTimer>
 #include <QToolTip>
 
+namespace {
+
+// How long the window system gets to hand the focus back to a window of ours.
+constexpr int kHandBackMs = 300;
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The windows were laid out for a narrow sans serif; the metric twin of Arial keeps their
@@ -54,6 +61,7 @@ void TApplication::SetMainForm(QWidget* form, std::function<void()> onActivate)
     onActivate_ = std::move(onActivate);
     mainShown_ = false;
     roleHolder_ = nullptr;
+    previousHolder_.clear();
     terminated_ = false;
 }
 
@@ -75,6 +83,14 @@ bool TApplication::IsRoleWindow(QObject* object) const
         if (w && w == object)
             return true;
     return false;
+}
+
+void TApplication::TakeRole(QWidget* window)
+{
+    if (roleHolder_ == window)
+        return;
+    previousHolder_.insert(window, roleHolder_);
+    roleHolder_ = window;
 }
 
 void TApplication::ActivateMainForm()
@@ -102,21 +118,34 @@ void TApplication::TrackRole(QObject* receiver, QEvent* event)
             mainShown_ = true;
             QTimer::singleShot(0, this, [this] { ActivateMainForm(); });
         } else if (IsRoleWindow(widget)) {
-            roleHolder_ = widget;
+            TakeRole(widget);
         }
         break;
     case QEvent::Hide:
         if (IsRoleWindow(widget) && roleHolder_ == widget) {
-            // The window is going away: the role returns to the main form after the hide.
+            // The window is going away: the role goes back to the window that held it before,
+            // and to the main form, with its activation, after the hide.
+            QPointer<QWidget> previous = previousHolder_.value(widget);
             roleHolder_ = nullptr;
-            QTimer::singleShot(0, this, [this] { ActivateMainForm(); });
+            if (previous && previous != mainForm_ && previous->isVisible()) {
+                roleHolder_ = previous;
+                // The window system may put the main form in front on the way; that is no
+                // return to it, until the previous window is active again.
+                handingBack_ = true;
+                QTimer::singleShot(kHandBackMs, this, [this] { handingBack_ = false; });
+                previous->activateWindow();
+            } else {
+                QTimer::singleShot(0, this, [this] { ActivateMainForm(); });
+            }
         }
         break;
     case QEvent::WindowActivate:
-        if (widget == mainForm_ && mainShown_ && roleHolder_ != mainForm_ && !modalOpen)
+        if (widget == mainForm_ && mainShown_ && roleHolder_ != mainForm_ && !modalOpen && !handingBack_) {
             ActivateMainForm();
-        else if (IsRoleWindow(widget) && widget->isVisible())
-            roleHolder_ = widget;
+        } else if (IsRoleWindow(widget) && widget->isVisible()) {
+            handingBack_ = false;
+            TakeRole(widget);
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -3,6 +3,7 @@
 #include "platform/colors.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPointer>
 #include <exception>
 #include <functional>
@@ -64,13 +65,17 @@ public:
 private:
     void TrackRole(QObject* receiver, QEvent* event);
     void ActivateMainForm();
+    void TakeRole(QWidget* window);
     bool IsRoleWindow(QObject* object) const;
 
     QPointer<QWidget> mainForm_;
     std::function<void()> onActivate_;
     QList<QPointer<QWidget>> roleWindows_;
     QPointer<QWidget> roleHolder_;
+    // Who held the role before each of the non-modal windows took it.
+    QHash<QWidget*, QPointer<QWidget>> previousHolder_;
     bool mainShown_ = false;
+    bool handingBack_ = false;
     bool terminated_ = false;
 };
 

@@ -439,6 +439,23 @@ private slots:
         QCOMPARE(offsetsAtClick, 0);
         QCOMPARE(Application->RoleHolder(), f.Form());
         other.hide();
+        QTRY_COMPARE(Application->RoleHolder(), f.Form());
+
+        // A window opened from the other one (a print's progress from the preview) hands the
+        // role back to it, not to the main window.
+        QWidget progress;
+        Application->AddRoleWindow(&progress);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        f.Ui()->Edit1->setText("45");
+        progress.show();
+        QCOMPARE(Application->RoleHolder(), &progress);
+        progress.hide();
+        QCoreApplication::processEvents();
+        QCOMPARE(Application->RoleHolder(), &other);
+        QCOMPARE(f.Ui()->Edit1->text(), QString("45"));
+        other.hide();
+        QTRY_COMPARE(f.Ui()->Edit1->text(), QString("0"));
     }
 
     void closeEndsTheProgram()
