@@ -291,13 +291,9 @@ void TMainFM::CancellabtnClick()
 void TMainFM::INTEST1Enter()
 {
     Handle(this, [this] {
-        if (ui->IMPORTO->text().isEmpty() || ui->CENTES->text().isEmpty()) {
-            ui->IMPLETT->setText(QString());
-            return;
-        }
-        const int64_t euros = StrToInt64(ui->IMPORTO->text());
-        ui->IMPLETT->setText(QLatin1Char('#') + FromAnsi(AmountInWords(euros)) + QLatin1Char('/')
-            + ui->CENTES->text() + QLatin1Char('#'));
+        // The cents go into the text as they stand, whatever characters the field holds.
+        const std::string text = AmountInLettersText(ui->IMPORTO->text().toStdString(), ui->CENTES->text().toStdString());
+        ui->IMPLETT->setText(QString::fromStdString(text));
     });
 }
 
