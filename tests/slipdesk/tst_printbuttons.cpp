@@ -78,6 +78,20 @@ private slots:
         QCOMPARE(f.Form()->focusWidget(), static_cast<QWidget*>(f.Ui()->CCNR));
     }
 
+    void chiudiEndsTheProgramDuringAPreview()
+    {
+        TMainFixture f;
+        TQRFM report;
+        f.Show();
+        f.Ui()->CCNR->setText("12345678");
+        f.Ui()->INTEST1->setText("Comune");
+        QTimer::singleShot(0, [&] { f.Ui()->ChiudiBtn->click(); });
+        f.Ui()->PreviewBtn->click();
+        // The preview's own loop has ended with the program's.
+        QVERIFY(Application->Terminated());
+        QVERIFY(!f.Form()->SlipFile.IsOpen());
+    }
+
     void badOffsetStopsStampaAndPreview_data()
     {
         QTest::addColumn<QString>("button");

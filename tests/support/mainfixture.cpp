@@ -16,8 +16,9 @@ TMainFixture::TMainFixture(const std::function<void()>& prepare) : previousDir_(
 
 TMainFixture::~TMainFixture()
 {
+    const bool ended = Application->Terminated();
     form_.reset();
-    if (Application->Terminated()) {
+    if (ended) {
         // The end request stops every loop until the application's own loop has run once.
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
