@@ -23,16 +23,6 @@
 
 TMainFM* MainFM = nullptr;
 
-namespace {
-
-template <class Body>
-void Handle(QObject* sender, Body&& body)
-{
-    TApplication::Guard(sender, std::forward<Body>(body));
-}
-
-} // namespace
-
 TMainFM::TMainFM(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TMainFM>()), SettingsPath(AlignSettingsPath())
 {
@@ -117,7 +107,7 @@ void TMainFM::ClearSlipFields()
 
 void TMainFM::FormCreate()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         SlipFile.OpenSlipFile();
         ui->ModificaBtn->setVisible(false);
         ui->Cancellabtn->setVisible(false);
@@ -131,7 +121,7 @@ void TMainFM::FormCreate()
 
 void TMainFM::FormActivate()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         ui->CCNR->SetFocus();
         RebuildList();
         // Not reached when the listing failed: the offsets keep their texts.
@@ -177,7 +167,7 @@ void TMainFM::closeEvent(QCloseEvent* event)
 
 void TMainFM::SalvaBtnClick()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         if (MessageDlg(QStringLiteral("Volete salvare i dati ?"), TMsgDlgType::mtConfirmation, mbOK | mbCancel) != mrOk) {
             MessageDlg(QStringLiteral("Volete annullare il salvataggio"), TMsgDlgType::mtWarning, mbOK);
             ui->ESEG1->SetFocus();
@@ -224,7 +214,7 @@ void TMainFM::RebuildList()
 
 void TMainFM::MostraBtnClick()
 {
-    Handle(this, [this] { RebuildList(); });
+    TApplication::Guard(this, [this] { RebuildList(); });
 }
 
 QString TMainFM::SelectedKey() const
@@ -235,7 +225,7 @@ QString TMainFM::SelectedKey() const
 
 void TMainFM::ListBox1Click()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         ui->ModificaBtn->setVisible(true);
         ui->Cancellabtn->setVisible(true);
         const std::string key = ToAnsi(SelectedKey());
@@ -251,7 +241,7 @@ void TMainFM::ListBox1Click()
 
 void TMainFM::ModificaBtnClick()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         const std::string key = ToAnsi(SelectedKey());
         const int n = StrToInt(key);
         SlipFile.ReadSlip(n);
@@ -267,7 +257,7 @@ void TMainFM::ModificaBtnClick()
 
 void TMainFM::CancellabtnClick()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         if (MessageDlg(QStringLiteral("ATTENZIONE, siete sicuri di voler\r cancellare questo record ?"),
                 TMsgDlgType::mtInformation, mbYes | mbNo) != mrYes) {
             ui->CCNR->SetFocus();
@@ -290,7 +280,7 @@ void TMainFM::CancellabtnClick()
 
 void TMainFM::INTEST1Enter()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         // The cents go into the text as they stand, whatever characters the field holds.
         const std::string text = AmountInLettersText(ui->IMPORTO->text().toStdString(), ui->CENTES->text().toStdString());
         ui->IMPLETT->setText(QString::fromStdString(text));
@@ -331,7 +321,7 @@ void TMainFM::CAPKeyPress(QChar& Key)
 
 void TMainFM::StampaBtnClick()
 {
-    Handle(this, [] {
+    TApplication::Guard(this, [] {
         FillReportLabels();
         PlaceReportLabels();
         QRFM->QREP->Print();
@@ -340,7 +330,7 @@ void TMainFM::StampaBtnClick()
 
 void TMainFM::PreviewBtnClick()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         if (ui->CCNR->text().isEmpty() || ui->INTEST1->text().isEmpty()) {
             ShowMessage(QStringLiteral("Attenzione 1 campi C/Cn. e Intestazione 1 sono vuoti !\r"
                                        " Caricare i dati prima di Preview"));
@@ -363,7 +353,7 @@ void TMainFM::ResetBtnClick()
 
 void TMainFM::SalvaallbtnClick()
 {
-    Handle(this, [this] {
+    TApplication::Guard(this, [this] {
         SaveAlignSettings(SettingsPath, TAlignSettings{ui->Edit1->text(), ui->Edit2->text(), ui->EditC->text()});
     });
 }
