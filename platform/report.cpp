@@ -42,9 +42,8 @@ void PaintBand(QPainter& painter, const TQRPage& page, const TQRBand& band)
         if (label.Line().isEmpty())
             continue;
 
-        QFont font(label.Font().Name);
+        QFont font = ReportFace(label.Font());
         font.setPointSize(label.Font().Size);
-        font.setBold(label.Font().Bold);
         painter.setFont(font);
         painter.setPen(ColorToQColor(label.Font().Color));
         int flags = Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;

@@ -44,12 +44,19 @@ QString LeadingPart(const QString& word, double width, const TTextWidth& measure
 
 } // namespace
 
+QFont ReportFace(const TQRFont& font)
+{
+    QFont face(font.Name);
+    face.setBold(font.Bold);
+    face.setStyleStrategy(QFont::PreferNoShaping);
+    return face;
+}
+
 TTextWidth ReportTextWidth(const TQRFont& font)
 {
-    QFont measured(font.Name);
+    QFont measured = ReportFace(font);
     // The points at 96 pixels per inch, rounded to whole pixels: 10 points are 13 pixels.
     measured.setPixelSize(qRound(font.Size * 96 / 72.0));
-    measured.setBold(font.Bold);
     // Unhinted advances do not depend on the desktop's hinting settings.
     measured.setHintingPreference(QFont::PreferNoHinting);
     const QFontMetricsF metrics(measured, &MeasureDevice());

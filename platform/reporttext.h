@@ -1,11 +1,16 @@
 #pragma once
 
 // Qt includes
+#include <QFont>
 #include <QString>
 
 #include <functional>
 
 struct TQRFont;
+
+// The face of a label as the report both measures and draws it, size not yet set: every
+// character as itself, with no ligature or kerning, so that a measured cut is the one drawn.
+QFont ReportFace(const TQRFont& font);
 
 // The width of a text in report pixels.
 using TTextWidth = std::function<double(const QString& text)>;

@@ -4,6 +4,7 @@
 #include "slipdesk/reportlabels.h"
 
 #include "platform/report.h"
+#include "platform/reporttext.h"
 #include "support/reportpdf.h"
 
 // Qt includes
@@ -263,6 +264,29 @@ TEST_F(ReportPage, EurosEndAtTheRightEdgeOfTheirLabels)
         ASSERT_EQ(words.size(), 2u);
         EXPECT_NEAR(words[0].XMax, kMargin + PixelsToPoints(276 + 137), 0.1);
         EXPECT_NEAR(words[1].XMax, kMargin + PixelsToPoints(903 + 137), 0.1);
+    }
+}
+
+// No face may join letters into a ligature: "ffi" and "fl" print as their letters on both parts,
+// in a word as wide as the width the cut measured.
+TEST_F(ReportPage, EveryCharacterPrintsAsItself)
+{
+    Fill({{"INTEST1", "Ufficio"}, {"CAUSAL1", "affluenza"}}, "0", "0");
+    const TPdfPage page = Render();
+    for (const QString text : {"Ufficio", "affluenza"}) {
+        SCOPED_TRACE(text.toStdString());
+        const std::vector<TPdfWord> words = WordsOf(page, text);
+        ASSERT_EQ(words.size(), 2u);
+        for (const TPdfWord& word : words) {
+            const TQRLabel* label = nullptr;
+            for (const TQRLabel& l : report_->QREP->TitleBand()->Labels())
+                if (l.Caption() == text && std::abs(kMargin + PixelsToPoints(l.Left) - word.XMin) < 1)
+                    label = &l;
+            ASSERT_NE(label, nullptr);
+            // Measured at 13 pixels, printed at 10 points: 2.5% wider, as every text.
+            const double measured = ReportTextWidth(label->Font())(text) * 10.0 / 9.75;
+            EXPECT_NEAR(word.XMax - word.XMin, PixelsToPoints(measured), 0.3) << label->Name().toStdString();
+        }
     }
 }
 
