@@ -39,6 +39,8 @@ EInOutError EInOutError::FromErrno(int err)
     case EDQUOT:
         return EInOutError(101);
     default:
-        return EInOutError(err);
+        // An errno is another numbering than the run-time codes: EIO is 5 and ENETDOWN 100,
+        // which must not read as "File access denied" or "Read beyond end of file".
+        return EInOutError(err, "I/O error " + std::to_string(err));
     }
 }

@@ -19,7 +19,8 @@ public:
 
     // The message the run-time library gives a code.
     static std::string InOutMessage(int code);
-    // The error for a failed system call, mapped onto the run-time codes.
+    // The error for a failed system call: the errno values of the table map onto the run-time
+    // codes, any other reads "I/O error" with its errno.
     static EInOutError FromErrno(int err);
 
     int ErrorCode;

@@ -81,17 +81,60 @@ TEST(Ansi, CodePage1252Characters)
     EXPECT_EQ(ToAnsi(QString::fromUtf8("a\u0416b")), "a?b");
 }
 
-TEST(InOutError, MessagesAndErrnoMapping)
+TEST(InOutError, ErrnoMapping)
 {
-    EXPECT_EQ(EInOutError::FromErrno(ENOENT).ErrorCode, 2);
-    EXPECT_EQ(EInOutError::FromErrno(ENOTDIR).ErrorCode, 3);
-    EXPECT_EQ(EInOutError::FromErrno(EMFILE).ErrorCode, 4);
-    EXPECT_EQ(EInOutError::FromErrno(EISDIR).ErrorCode, 5);
-    EXPECT_EQ(EInOutError::FromErrno(EFBIG).ErrorCode, 101);
-    EXPECT_EQ(EInOutError::FromErrno(EIO).ErrorCode, EIO);
-    EXPECT_STREQ(EInOutError(5).what(), "File access denied");
-    EXPECT_STREQ(EInOutError(103).what(), "I/O error 103");
-    EXPECT_STREQ(EInOutError(100).what(), "Read beyond end of file");
+    const struct {
+        int err;
+        int code;
+        const char* message;
+    } cases[] = {
+        {ENOENT, 2, "File not found"},
+        {ENOTDIR, 3, "Invalid filename"},
+        {ENAMETOOLONG, 3, "Invalid filename"},
+        {EINVAL, 3, "Invalid filename"},
+        {EMFILE, 4, "Too many open files"},
+        {ENFILE, 4, "Too many open files"},
+        {EACCES, 5, "File access denied"},
+        {EPERM, 5, "File access denied"},
+        {EROFS, 5, "File access denied"},
+        {EISDIR, 5, "File access denied"},
+        {ETXTBSY, 5, "File access denied"},
+        {ENOSPC, 101, "Disk full"},
+        {EFBIG, 101, "Disk full"},
+        {EDQUOT, 101, "Disk full"},
+        // Errno values without a row keep their number, also where it equals a run-time code.
+        {EIO, EIO, "I/O error 5"},
+        {ESRCH, ESRCH, "I/O error 3"},
+        {EINTR, EINTR, "I/O error 4"},
+        {ENXIO, ENXIO, "I/O error 6"},
+        {ENETDOWN, ENETDOWN, "I/O error 100"},
+        {ENETUNREACH, ENETUNREACH, "I/O error 101"},
+        {ENETRESET, ENETRESET, "I/O error 102"},
+        {ECONNABORTED, ECONNABORTED, "I/O error 103"},
+        {ENOBUFS, ENOBUFS, "I/O error 105"},
+        {EISCONN, EISCONN, "I/O error 106"},
+        {ESTALE, ESTALE, "I/O error 116"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const EInOutError e = EInOutError::FromErrno(c.err);
+        EXPECT_EQ(e.ErrorCode, c.code);
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
+
+TEST(InOutError, RunTimeCodesKeepTheirMessages)
+{
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {
+        {2, "File not found"}, {3, "Invalid filename"}, {4, "Too many open files"},
+        {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
+        {103, "I/O error 103"}, {106, "Invalid numeric input"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(EInOutError(c.code).what(), c.message);
 }
 
 } // namespace
