@@ -2,9 +2,12 @@
 
 // project includes
 #include "platform/errors.h"
+#include "platform/regularfile.h"
 
 // system includes
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,27 +24,32 @@ constexpr off_t RecordOffset(int i)
     return off_t(i) * off_t(TSlipRecord::Size);
 }
 
-int OpenExisting(const std::string& name)
+constexpr int kAccessDenied = 5;
+
+// How long an append waits for another program's lock on the archive, and how often it asks.
+constexpr auto kLockPatience = std::chrono::seconds(5);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+// The open descriptor, or -1 with errno set. Never blocks, whatever the name leads to: a FIFO
+// or a device is refused as no archive, with code 5.
+int Open(const std::string& name, int flags)
 {
-    int fd;
-    do
-        fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    int fd = -1;
+    switch (OpenRegularFile(name, O_RDWR | flags, fd)) {
+    case TOpenResult::Opened:
+        return fd;
+    case TOpenResult::NotRegular:
+        throw EInOutError(kAccessDenied);
+    case TOpenResult::Failed:
+        break;
+    }
+    return -1;
 }
 
-int CreateEmpty(const std::string& name)
-{
-    // O_EXCL: a file that appeared since the failed open is never truncated.
-    int fd;
-    do
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Holds a write lock on the whole archive for the life of the guard. Where the file system
-// refuses locks the append goes on unlocked, as it did before locking existed.
+// Holds a write lock on the whole archive for the life of the guard. Another program may hold
+// a lock of its own for any time: the guard asks again for a while, without running the event
+// loop, then gives up with nothing written. Where the file system refuses locks the append goes
+// on unlocked, as it did before locking existed.
 class AppendLock {
 public:
     explicit AppendLock(int fd) : Fd(fd)
@@ -49,14 +57,23 @@ public:
         struct flock lk {};
         lk.l_type = F_WRLCK;
         lk.l_whence = SEEK_SET;
-        int rc;
-        do
-            rc = ::fcntl(Fd, F_SETLKW, &lk);
-        while (rc < 0 && errno == EINTR);
-        if (rc == 0)
-            Held = true;
-        else if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP)
-            throw EInOutError::FromErrno(errno);
+        const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+        for (;;) {
+            if (::fcntl(Fd, F_SETLK, &lk) == 0) {
+                Held = true;
+                return;
+            }
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP)
+                return;
+            if (err != EACCES && err != EAGAIN)
+                throw EInOutError::FromErrno(err);
+            if (std::chrono::steady_clock::now() >= giveUp)
+                throw EInOutError(kAccessDenied);
+            std::this_thread::sleep_for(kLockRetry);
+        }
     }
     ~AppendLock()
     {
@@ -99,13 +116,11 @@ void TSlipFile::RequireOpen() const
 void TSlipFile::OpenSlipFile()
 {
     CloseSlipFile();
-    int fd = OpenExisting(Name);
-    if (fd < 0 && errno == ENOENT) {
-        fd = CreateEmpty(Name);
-        // Another copy created it in between: open that one.
-        if (fd < 0 && errno == EEXIST)
-            fd = OpenExisting(Name);
-    }
+    int fd = Open(Name, 0);
+    // No O_EXCL: a link to an archive not made yet creates it; and no O_TRUNC, so a file that
+    // appeared since the first try is opened as it is.
+    if (fd < 0 && errno == ENOENT)
+        fd = Open(Name, O_CREAT);
     if (fd < 0)
         throw EInOutError::FromErrno(errno);
     Fd = fd;
@@ -114,10 +129,25 @@ void TSlipFile::OpenSlipFile()
 void TSlipFile::ReopenSlipFile()
 {
     CloseSlipFile();
-    const int fd = OpenExisting(Name);
+    const int fd = Open(Name, 0);
     if (fd < 0)
         throw EInOutError::FromErrno(errno);
     Fd = fd;
+}
+
+void TSlipFile::RequireStillNamed() const
+{
+    struct stat opened;
+    if (::fstat(Fd, &opened) < 0)
+        throw EInOutError::FromErrno(errno);
+    struct stat named;
+    if (::stat(Name.c_str(), &named) < 0) {
+        const int err = errno;
+        // A folder on the way that became a file leads nowhere too.
+        throw EInOutError::FromErrno(err == ENOTDIR ? ENOENT : err);
+    }
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        throw EInOutError(kAccessDenied, "The archive " + Name + " was replaced by another file");
 }
 
 void TSlipFile::CloseSlipFile()
@@ -164,6 +194,9 @@ void TSlipFile::ReadSlip(int i)
 void TSlipFile::WriteSlip(int i)
 {
     RequireOpen();
+    // A write through a descriptor whose file has been renamed over, deleted or moved away
+    // would be lost without a word.
+    RequireStillNamed();
     const unsigned char* buf = SlipRec.Bytes.data();
     const off_t at = RecordOffset(i);
     size_t done = 0;

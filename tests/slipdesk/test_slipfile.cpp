@@ -293,6 +293,46 @@ TEST(SlipFile, ArchiveThatCannotBeOpenedIsLeftUntouched)
     }
 }
 
+TEST(SlipFile, NameThatLeadsToNoRegularFileIsRefusedWithoutBlocking)
+{
+    enum class Op { Open, Reopen };
+    const struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"link to a device that swallows writes", [] { ASSERT_EQ(::symlink("/dev/null", kArchive), 0); }},
+        {"link to a device of endless bytes", [] { ASSERT_EQ(::symlink("/dev/zero", kArchive), 0); }},
+        // Opened for reading alone, a FIFO with no writer would block the open.
+        {"FIFO", [] { ASSERT_EQ(::mkfifo(kArchive, 0666), 0); }},
+    };
+    for (const auto& c : cases) {
+        for (Op op : {Op::Open, Op::Reopen}) {
+            SCOPED_TRACE(std::string(c.what) + (op == Op::Open ? " at start" : " at a reopen"));
+            InTempFolder tmp;
+            c.make();
+            TSlipFile file;
+            EXPECT_EQ(CodeOf([&] { op == Op::Open ? file.OpenSlipFile() : file.ReopenSlipFile(); }), 5);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(CodeOf([&] { file.AppendSlip(Payer("LOST")); }), 103);
+        }
+    }
+}
+
+TEST(SlipFile, LinkToAnArchiveNotMadeYetCreatesIt)
+{
+    InTempFolder tmp;
+    ASSERT_TRUE(QDir().mkdir("data"));
+    ASSERT_EQ(::symlink("data/real.qnl", kArchive), 0);
+    TSlipFile file;
+    file.OpenSlipFile();
+    EXPECT_EQ(SizeOf("data/real.qnl"), 0);
+    file.AppendSlip(Payer("THROUGH THE LINK"));
+    EXPECT_EQ(ReadAll("data/real.qnl").size(), kRec);
+    struct stat st;
+    ASSERT_EQ(::lstat(kArchive, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST(SlipFile, FailedStartRecoversAtTheNextReopen)
 {
     InTempFolder tmp;
@@ -526,6 +566,157 @@ TEST(SlipFile, AppendLocksTheArchiveFromCountToWriteAndAlwaysUnlocks)
     }
     EXPECT_TRUE(OtherProcessCanLock(kArchive));
     EXPECT_EQ(file.CountSlips(), 1);
+}
+
+// What became of the archive's name while the file stayed open.
+struct GoneCase {
+    const char* what;
+    std::function<void()> make;
+    int code;
+    bool reopens; // whether a reopen by name then finds an archive
+};
+
+const GoneCase kGone[] = {
+    {"a copy renamed over it", [] {
+         WriteAll("copy.qnl", Archive(1));
+         ASSERT_EQ(::rename("copy.qnl", kArchive), 0);
+     }, 5, true},
+    {"deleted", [] { ASSERT_EQ(::unlink(kArchive), 0); }, 2, false},
+    {"its folder removed", [] {
+         ASSERT_EQ(::unlink(kArchive), 0);
+         ASSERT_EQ(::rmdir(QDir::currentPath().toStdString().c_str()), 0);
+     }, 2, false},
+};
+
+TEST(SlipFile, WriteIntoAFileNoLongerNamedIsRefused)
+{
+    enum class Op { Append, Rewrite };
+    for (const GoneCase& c : kGone) {
+        for (Op op : {Op::Append, Op::Rewrite}) {
+            SCOPED_TRACE(std::string(c.what) + (op == Op::Append ? ", append" : ", rewrite"));
+            InTempFolder tmp;
+            WriteAll(kArchive, Archive(2));
+            // Another name for the file that stays open, to read it after its own is gone.
+            const std::string opened = QDir::tempPath().toStdString() + "/opened-" + std::to_string(::getpid()) + ".qnl";
+            ASSERT_EQ(::link(kArchive, opened.c_str()), 0);
+            TSlipFile file;
+            file.OpenSlipFile();
+            c.make();
+            const std::string named = c.reopens ? ReadAll(kArchive) : std::string();
+
+            const int code = CodeOf([&] {
+                if (op == Op::Append) {
+                    file.AppendSlip(Payer("NEW"));
+                } else {
+                    file.ReadSlip(1);
+                    file.SlipRec.SetText(TSlipField::Status, "*");
+                    file.WriteSlip(1);
+                }
+            });
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(ReadAll(opened), Archive(2));
+            ::unlink(opened.c_str());
+            if (!c.reopens) {
+                EXPECT_EQ(CodeOf([&] { file.ReopenSlipFile(); }), 2);
+                EXPECT_FALSE(file.IsOpen());
+                continue;
+            }
+            EXPECT_EQ(ReadAll(kArchive), named);
+            // Listing opens the archive by name again, and the same save lands there.
+            file.ReopenSlipFile();
+            file.AppendSlip(Payer("NEW"));
+            file.ReadSlip(1);
+            EXPECT_EQ(file.SlipRec.Text(TSlipField::Number), "1");
+            EXPECT_EQ(file.SlipRec.Text(TSlipField::Payer1), "NEW");
+        }
+    }
+}
+
+// Another program holding an fcntl lock on the archive until told to let go, in a child.
+class ForeignLock {
+public:
+    explicit ForeignLock(const std::string& path)
+    {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release_), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            struct flock lk {};
+            lk.l_type = F_WRLCK;
+            lk.l_whence = SEEK_SET;
+            const char ok = ::fcntl(fd, F_SETLK, &lk) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(release_[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char ok = 0;
+        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 'y');
+        ::close(ready[0]);
+    }
+    // The child lets go and ends; with a delay it lets go by itself that much later.
+    void Release(int afterMs = 0)
+    {
+        if (release_[1] < 0)
+            return;
+        if (afterMs > 0) {
+            const pid_t timer = ::fork();
+            if (timer == 0) {
+                ::usleep(useconds_t(afterMs) * 1000);
+                ::_exit(0);
+            }
+            // The child reads the end of the pipe once the timer, which holds its write end too,
+            // has ended.
+            ::close(release_[1]);
+            release_[1] = -1;
+            reaper_ = timer;
+            return;
+        }
+        ::close(release_[1]);
+        release_[1] = -1;
+    }
+    ~ForeignLock()
+    {
+        Release();
+        ::waitpid(pid_, nullptr, 0);
+        if (reaper_ > 0)
+            ::waitpid(reaper_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    pid_t reaper_ = -1;
+    int release_[2] = {-1, -1};
+};
+
+TEST(SlipFile, ForeignLockHeldTooLongRefusesTheAppend)
+{
+    InTempFolder tmp;
+    WriteAll(kArchive, Archive(2));
+    TSlipFile file;
+    file.OpenSlipFile();
+    {
+        ForeignLock lock(kArchive);
+        bool filled = false;
+        EXPECT_EQ(CodeOf([&] { file.AppendSlip([&](TSlipRecord& r) { filled = true; Payer("LATE")(r); }); }), 5);
+        EXPECT_FALSE(filled);
+        EXPECT_EQ(ReadAll(kArchive), Archive(2));
+    }
+    // A lock let go while the append waits for it: the slip lands.
+    {
+        ForeignLock lock(kArchive);
+        lock.Release(200);
+        file.AppendSlip(Payer("WAITED"));
+    }
+    file.ReadSlip(2);
+    EXPECT_EQ(file.SlipRec.Text(TSlipField::Payer1), "WAITED");
 }
 
 TEST(SlipFile, CopiesAppendingAtTheSameMomentKeepEverySlip)

@@ -865,6 +865,56 @@ private slots:
         QVERIFY(f.Ui()->ModificaBtn->isVisible());
         QVERIFY(f.Ui()->Cancellabtn->isVisible());
     }
+
+    // A copy renamed over the archive while the program runs: SALVA, MODIFICA and CANCELLA
+    // each end in the error box with nothing written anywhere and the fields as typed; the
+    // next listing opens the new file, where the same save then lands.
+    void writesIntoAReplacedArchive_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("SALVA") << "SalvaBtn" << QStringList({"OK", "OK"});
+        QTest::newRow("MODIFICA") << "ModificaBtn" << QStringList({"OK"});
+        QTest::newRow("CANCELLA") << "Cancellabtn" << QStringList({"Yes", "OK"});
+    }
+
+    void writesIntoAReplacedArchive()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, answers);
+        const auto slips = Slips("   ");
+        TMainFixture f([&] { TMainFixture::WriteArchive(kArchive, slips); });
+        f.Show();
+        ClickLine(f.Ui()->ListBox1, 1);
+        f.Ui()->INTEST1->setText("typed");
+        const QStringList typed = FieldTexts(f.Form());
+
+        const QString archive = f.WorkPath(kArchive);
+        const QString old = f.WorkPath("old.qnl");
+        QVERIFY(::link(QFile::encodeName(archive), QFile::encodeName(old)) == 0);
+        const std::vector<TSlipRecord> restored = {Slip(0, "restored")};
+        TMainFixture::WriteArchive(f.WorkPath("copy.qnl"), restored);
+        QVERIFY(::rename(QFile::encodeName(f.WorkPath("copy.qnl")), QFile::encodeName(archive)) == 0);
+
+        TBoxAnswerer boxes(answers);
+        f.Form()->findChild<QPushButton*>(button)->click();
+        QCOMPARE(boxes.Seen().last().Text, kErrorBoxText);
+        QVERIFY(SameBytes(f.Records(), restored));
+        QFile oldFile(old);
+        QVERIFY(oldFile.open(QIODevice::ReadOnly));
+        QCOMPARE(oldFile.size(), qint64(slips.size() * TSlipRecord::Size));
+        QCOMPARE(FieldTexts(f.Form()), typed);
+        QCOMPARE(f.Ui()->ListBox1->count(), int(slips.size()));
+
+        f.Ui()->MostraBtn->click();
+        QCOMPARE(Keys(f.Ui()->ListBox1), QStringList({"0"}));
+        boxes.Clear();
+        boxes.Queue("OK");
+        f.Ui()->SalvaBtn->click();
+        const auto records = f.Records();
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(records[1].Text(F::Holder1), std::string("typed"));
+    }
 };
 
 } // namespace
