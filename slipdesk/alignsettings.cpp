@@ -9,16 +9,113 @@
 // project includes
 #include "platform/ansi.h"
 #include "platform/errors.h"
+#include "platform/regularfile.h"
 
 // Bytes pass through untouched; FromAnsi gives them their code page 1252 meaning.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+// system includes
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char kSection[] = "ALLINEA";
+
+// No settings file of the program's comes near this.
+constexpr qint64 kMaxFileSize = 1 << 20;
+
+[[noreturn]] void CannotSave(const QString& path, const QString& reason)
+{
+    throw Exception(("Cannot save " + QDir::toNativeSeparators(path) + ": " + reason).toStdString());
+}
+
+[[noreturn]] void CannotSave(const QString& path, int err)
+{
+    CannotSave(path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// All of bytes at the offset; false with errno set when the write stops short.
+bool WriteAt(int fd, const char* bytes, size_t size, off_t at)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Where the folder takes no new file but the file itself may be written. At every moment,
+// a kill included, the file reads as the old values or as the new ones: first the room for the
+// new text is made with blank lines after the old text, which read as nothing; then the new
+// text goes over the start in one write within the file's size, so its keys come first and
+// win over any old line left after them; last the file is cut to the new text.
+void WriteInPlace(const QString& path, const std::string& text)
+{
+    int fd = -1;
+    switch (OpenRegularFile(QFile::encodeName(path).toStdString(), O_RDWR, fd)) {
+    case TOpenResult::Opened:
+        break;
+    case TOpenResult::NotRegular:
+        CannotSave(path, QStringLiteral("it is not a regular file"));
+    case TOpenResult::Failed:
+        CannotSave(path, errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st;
+    if (::fstat(fd, &st) < 0)
+        CannotSave(path, errno);
+    const off_t oldSize = st.st_size;
+    const off_t newSize = off_t(text.size());
+    // A file-size limit below the new text would cut the one write over the start short.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(newSize) > limit.rlim_cur)
+        CannotSave(path, EFBIG);
+
+    if (newSize > oldSize) {
+        std::string room = newSize - oldSize == 1 ? std::string("\n") : std::string("\r\n");
+        room.resize(size_t(newSize - oldSize), ' ');
+        if (!WriteAt(fd, room.data(), room.size(), oldSize)) {
+            const int err = errno;
+            (void)!::ftruncate(fd, oldSize);
+            CannotSave(path, err);
+        }
+    }
+    // What the write over the start replaces, to put back should it stop short.
+    std::string old(text.size(), '\0');
+    if (::pread(fd, old.data(), old.size(), 0) != ssize_t(old.size()))
+        CannotSave(path, errno ? errno : EIO);
+    if (!WriteAt(fd, text.data(), text.size(), 0)) {
+        const int err = errno;
+        WriteAt(fd, old.data(), old.size(), 0);
+        (void)!::ftruncate(fd, oldSize);
+        CannotSave(path, err);
+    }
+    if (newSize < oldSize && ::ftruncate(fd, newSize) < 0)
+        CannotSave(path, errno);
+    if (::fsync(fd) < 0)
+        CannotSave(path, errno);
+}
 
 // Windows profile reading drops one pair of matching single or double quotes around a value.
 std::string StripQuotes(std::string value)
@@ -45,12 +142,12 @@ QString AlignSettingsPath()
 TAlignSettings LoadAlignSettings(const QString& path)
 {
     TAlignSettings values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO would block the window and a device or a huge file fill the memory: anything but
+    // a regular file of a sensible size counts as unreadable.
+    const std::optional<QByteArray> read = ReadRegularFile(path, kMaxFileSize);
+    if (!read)
         return values;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return values;
+    const QByteArray& data = *read;
 
     // CSimpleIniA is SimpleIni's case-insensitive form (CSimpleIniCaseA is the case-sensitive one).
     CSimpleIniA ini;
@@ -74,20 +171,26 @@ void SaveAlignSettings(const QString& path, const TAlignSettings& values)
         + "EDIT1=" + ToAnsi(values.Edit1) + "\r\n"
         + "EDIT2=" + ToAnsi(values.Edit2) + "\r\n";
 
+    // A FIFO would block the write, a device swallow it, and a rename replace the device.
+    if (FileKindAt(path) == TFileKind::Other)
+        CannotSave(path, QStringLiteral("it is not a regular file"));
+
     // The new file is written beside the old one and renamed over it, so a failed save never
     // loses the stored offsets; where the folder refuses a new file, it is written in place.
     // Unbuffered, because a buffered write that fails at commit's flush still gets renamed
     // over the old file (Qt 6.4); a short write shows here instead.
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (FileKindAt(path) != TFileKind::Regular)
+            CannotSave(path, file.errorString());
+        WriteInPlace(path, text);
+        return;
+    }
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
         const QString reason = file.error() == QFileDevice::NoError
             ? QStringLiteral("the file was not written whole")
             : file.errorString();
         file.cancelWriting();
-        throw Exception(("Cannot save " + QDir::toNativeSeparators(path) + ": " + reason)
-                            .toStdString());
+        CannotSave(path, reason);
     }
 }

@@ -13,7 +13,10 @@
 
 #include <csignal>
 #include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +94,60 @@ TEST(AlignSettings, UnreadableFileGivesDefaults)
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+    }
+}
+
+// What a name of the settings file may lead to besides a regular file.
+struct KindCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+const KindCase kNotRegular[] = {
+    // With no writer, opening it for reading would wait for ever.
+    {"FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0666), 0); }},
+    {"link to a device of endless bytes", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
+    {"link to a device that swallows writes", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/null", path)); }},
+};
+
+TEST(AlignSettings, OnlyARegularFileOfASensibleSizeIsRead)
+{
+    for (const KindCase& c : kNotRegular) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Allinea.ini");
+        c.make(path);
+        ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Allinea.ini");
+    QByteArray huge = "[ALLINEA]\r\nEDIT1=5\r\n";
+    huge += QByteArray((1 << 20) + 1 - huge.size(), '\n');
+    WriteBytes(path, huge);
+    ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+    huge.chop(1);
+    WriteBytes(path, huge);
+    ExpectValues(LoadAlignSettings(path), "5", "0", "0");
+}
+
+TEST(AlignSettings, SaveWritesNothingButARegularFile)
+{
+    for (const KindCase& c : kNotRegular) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Allinea.ini");
+        c.make(path);
+        const QFileInfo before(path);
+        EXPECT_THROW(SaveAlignSettings(path, {"15", "20", "0"}), Exception);
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+        EXPECT_FALSE(after.isFile());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+                  QStringList{"Allinea.ini"});
     }
 }
 
@@ -211,39 +268,165 @@ bool RunUnprivileged(const std::function<bool()>& check)
         && WEXITSTATUS(status) == 0;
 }
 
+// A program folder the operator may not write, holding a settings file they may: saving
+// there can only write the file in place. Made inside root, the folder's owner.
+class InPlaceFolder {
+public:
+    explicit InPlaceFolder(const QString& root, const QByteArray& contents)
+        : folder_(root + "/app"), path_(folder_ + "/Allinea.ini")
+    {
+        EXPECT_TRUE(QDir(root).mkdir("app"));
+        WriteBytes(path_, contents);
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+            | QFile::ReadOther | QFile::WriteOther;
+        EXPECT_TRUE(QFile::setPermissions(root, kEnter));
+        EXPECT_TRUE(QFile::setPermissions(path_, all));
+        EXPECT_TRUE(QFile::setPermissions(folder_, kEnter & ~QFile::WriteOwner));
+    }
+    ~InPlaceFolder() { QFile::setPermissions(folder_, kEnter); }
+
+    const QString& Path() const { return path_; }
+    QStringList Entries() const { return QDir(folder_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
+    // Whether the folder really refuses a new file to the caller, so that the fallback is what
+    // gets tried.
+    bool Refuses() const
+    {
+        QFile probe(folder_ + "/probe");
+        return !probe.open(QIODevice::WriteOnly);
+    }
+
+private:
+    static constexpr QFileDevice::Permissions kEnter = QFile::ReadOwner | QFile::ExeOwner
+        | QFile::WriteOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QString folder_;
+    QString path_;
+};
+
+const QByteArray kOldFile = "[ALLINEA]\r\nEDITC=0\r\nEDIT1=95\r\nEDIT2=44\r\n";
+const QByteArray kLongOldFile = "[B]\nK=1\n[allinea]\nedit2 = 44\nX=a long line that is gone after\nedit1 = 95\n";
+
 TEST(AlignSettings, SaveWritesInPlaceWhereTheFolderRefusesNewFiles)
+{
+    // Onto a shorter file and onto a longer one.
+    for (const QByteArray& old : {QByteArray("[ALLINEA]\r\nEDIT1=95\r\n"), kLongOldFile}) {
+        SCOPED_TRACE(old.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const InPlaceFolder app(dir.path(), old);
+        const bool ok = RunUnprivileged([&] {
+            if (!app.Refuses())
+                return false;
+            try {
+                SaveAlignSettings(app.Path(), {"15", "20", "0"});
+            } catch (const Exception&) {
+                return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(ReadBytes(app.Path()), "[ALLINEA]\r\nEDITC=0\r\nEDIT1=15\r\nEDIT2=20\r\n");
+        EXPECT_EQ(app.Entries(), QStringList{"Allinea.ini"});
+    }
+}
+
+// A save in place that fails keeps the file as it was.
+bool FailsAndKeepsTheOldFile(const InPlaceFolder& app, const TAlignSettings& values)
+{
+    if (!app.Refuses())
+        return false;
+    const QByteArray before = ReadBytes(app.Path());
+    try {
+        SaveAlignSettings(app.Path(), values);
+        return false;
+    } catch (const Exception&) {
+    }
+    return ReadBytes(app.Path()) == before;
+}
+
+TEST(AlignSettings, FailedSaveInPlaceKeepsTheOldOffsets)
+{
+    for (rlim_t room : {rlim_t(0), rlim_t(20)}) {
+        SCOPED_TRACE(room);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const InPlaceFolder app(dir.path(), kOldFile);
+        const bool ok = RunUnprivileged([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{room, room};
+            return setrlimit(RLIMIT_FSIZE, &small) == 0 && FailsAndKeepsTheOldFile(app, {"15", "20", "0"});
+        });
+        EXPECT_TRUE(ok);
+        ExpectValues(LoadAlignSettings(app.Path()), "95", "44", "0");
+    }
+}
+
+// The same on a small file system that is full, in a mount namespace of the test's own.
+TEST(AlignSettings, FailedSaveInPlaceOnAFullDiskKeepsTheOldOffsets)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("app");
-    const QString path = folder + "/Allinea.ini";
-    ASSERT_TRUE(QDir(dir.path()).mkdir("app"));
-    WriteBytes(path, "[ALLINEA]\r\nEDIT1=95\r\n");
-    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-        | QFile::ReadOther | QFile::WriteOther;
-    const auto enter = QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner | QFile::ReadGroup
-        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), enter));
-    ASSERT_TRUE(QFile::setPermissions(path, all));
-    ASSERT_TRUE(QFile::setPermissions(folder, enter & ~QFile::WriteOwner));
-
-    const bool ok = RunUnprivileged([&] {
-        // The folder must really refuse a new file, or the fallback is not what is tried.
-        QFile probe(folder + "/probe");
-        if (probe.open(QIODevice::WriteOnly))
-            return false;
-        try {
-            SaveAlignSettings(path, {"15", "20", "0"});
-        } catch (const Exception&) {
-            return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        int rc = 2;
+        if (unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && mount("tmpfs", QFile::encodeName(dir.path()), "tmpfs", 0, "size=64k,mode=0755") == 0) {
+            // Nearly a page, so that the longer new text needs a page more.
+            const InPlaceFolder app(dir.path(), "; " + QByteArray(4000, '-') + "\r\n" + kOldFile);
+            // Fill what room is left.
+            QFile filler(dir.path() + "/filler");
+            filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) > 0) {
+            }
+            const bool ok = RunUnprivileged([&] {
+                return FailsAndKeepsTheOldFile(app, {"150", "200", QString(5000, QLatin1Char('c'))});
+            });
+            const TAlignSettings kept = LoadAlignSettings(app.Path());
+            rc = ok && kept.Edit1 == "95" && kept.Edit2 == "44" && kept.EditC == "0" ? 0 : 1;
         }
-        return true;
-    });
-    QFile::setPermissions(folder, enter);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(ReadBytes(path), "[ALLINEA]\r\nEDITC=0\r\nEDIT1=15\r\nEDIT2=20\r\n");
-    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-              QStringList{"Allinea.ini"});
+        _exit(rc);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Saves in place killed at any moment leave a file that reads as one of the two values the
+// saves alternate between, never as neither.
+TEST(AlignSettings, SaveInPlaceKilledAtAnyMomentKeepsOneOfTheValues)
+{
+    const TAlignSettings a{"5", "2", "0"};
+    const TAlignSettings b{"450", "50", "a value long enough to move the other keys"};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const InPlaceFolder app(dir.path(), kOldFile);
+    SaveAlignSettings(app.Path(), a);
+    const auto same = [](const TAlignSettings& x, const TAlignSettings& y) {
+        return x.Edit1 == y.Edit1 && x.Edit2 == y.Edit2 && x.EditC == y.EditC;
+    };
+    int torn = 0;
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) == 0 && setuid(65534) == 0 && app.Refuses())
+                for (;;) {
+                    SaveAlignSettings(app.Path(), b);
+                    SaveAlignSettings(app.Path(), a);
+                }
+            _exit(1);
+        }
+        usleep(useconds_t(200 + (round * 37) % 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saves did not run in place";
+        const TAlignSettings got = LoadAlignSettings(app.Path());
+        torn += !same(got, a) && !same(got, b);
+    }
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(AlignSettings, PathIsInTheProgramsFolderNotTheWorkingFolder)
