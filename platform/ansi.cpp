@@ -36,7 +36,11 @@ std::string ToAnsi(const QString& text)
     const auto& reverse = Reverse();
     std::string out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A character outside the Basic Multilingual Plane is one character, one "?".
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
         auto it = reverse.constFind(c.unicode());
         out.push_back(it == reverse.cend() ? '?' : it.value());
     }

@@ -9,6 +9,30 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+namespace {
+
+// Lengths count characters, not UTF-16 units: a character outside the Basic Multilingual Plane
+// takes one place, and a cut never splits it.
+qsizetype Characters(const QString& text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+QString LeadingCharacters(const QString& text, qsizetype count)
+{
+    qsizetype i = 0;
+    for (qsizetype n = 0; n < count && i < text.size(); ++n, ++i)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return text.left(i);
+}
+
+} // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(false);
@@ -18,14 +42,14 @@ int TEdit::Room() const
 {
     if (maxLength_ <= 0)
         return -1;
-    const int used = int(text().size() - selectedText().size());
+    const int used = int(Characters(text()) - Characters(selectedText()));
     return std::max(0, maxLength_ - used);
 }
 
 QString TEdit::CutToRoom(const QString& text) const
 {
     const int room = Room();
-    return room < 0 ? text : text.left(room);
+    return room < 0 ? text : LeadingCharacters(text, room);
 }
 
 void TEdit::PasteLimited(QClipboard::Mode mode)
@@ -50,8 +74,8 @@ void TEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString typed = event->text();
-    if (!isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint() && Room() >= 0
-        && typed.size() > Room()) {
+    if (!isReadOnly() && !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0).isSurrogate())
+        && Room() >= 0 && Characters(typed) > Room()) {
         // Refused by the field itself: no room left for another character.
         event->accept();
         return;
@@ -62,7 +86,7 @@ void TEdit::keyPressEvent(QKeyEvent* event)
 void TEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     const QString commit = event->commitString();
-    if (!commit.isEmpty() && Room() >= 0 && commit.size() > Room()) {
+    if (!commit.isEmpty() && Room() >= 0 && Characters(commit) > Room()) {
         QInputMethodEvent cut(event->preeditString(), event->attributes());
         cut.setCommitString(CutToRoom(commit), event->replacementStart(), event->replacementLength());
         QLineEdit::inputMethodEvent(&cut);

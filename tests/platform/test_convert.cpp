@@ -77,8 +77,11 @@ TEST(Ansi, CodePage1252Characters)
     EXPECT_EQ(FromAnsi("Citt\xE0"), QString::fromUtf8("Città"));
     EXPECT_EQ(FromAnsi("\x81\x8D\x8F\x90\x9D"), QString::fromUtf8("\u0081\u008D\u008F\u0090\u009D"));
     EXPECT_EQ(ToAnsi(QString::fromUtf8("€ è")), std::string("\x80 \xE8"));
-    // Characters outside the code page become a question mark.
+    // Characters outside the code page become one question mark each, also those outside the
+    // Basic Multilingual Plane; a lone half of a pair is a character of its own.
     EXPECT_EQ(ToAnsi(QString::fromUtf8("a\u0416b")), "a?b");
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("a\U0001F600b\U0001F4B6")), "a?b?");
+    EXPECT_EQ(ToAnsi(QString(QChar(0xD83D)) + "x" + QChar(0xDE00)), "?x?");
 }
 
 TEST(InOutError, ErrnoMapping)

@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,17 +98,26 @@ TEST(AlignSettings, UnreadableFileGivesDefaults)
     }
 }
 
-// What a name of the settings file may lead to besides a regular file.
+// What a name of the settings file may lead to besides a regular file. The devices are nodes
+// of the test's own beside the link, so that a save that wrongly renames over one replaces
+// nothing of the system's.
 struct KindCase {
     const char* name;
     std::function<void(const QString& path)> make;
 };
 
+void LinkToDevice(const QString& path, dev_t device)
+{
+    const QString node = path + ".device";
+    ASSERT_EQ(mknod(QFile::encodeName(node), S_IFCHR | 0666, device), 0) << "mknod needs root";
+    ASSERT_TRUE(QFile::link(node, path));
+}
+
 const KindCase kNotRegular[] = {
     // With no writer, opening it for reading would wait for ever.
     {"FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0666), 0); }},
-    {"link to a device of endless bytes", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
-    {"link to a device that swallows writes", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/null", path)); }},
+    {"link to a device of endless bytes", [](const QString& path) { LinkToDevice(path, makedev(1, 5)); }},
+    {"link to a device that swallows writes", [](const QString& path) { LinkToDevice(path, makedev(1, 3)); }},
 };
 
 TEST(AlignSettings, OnlyARegularFileOfASensibleSizeIsRead)
@@ -146,8 +156,10 @@ TEST(AlignSettings, SaveWritesNothingButARegularFile)
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
         EXPECT_FALSE(after.isFile());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
-                  QStringList{"Allinea.ini"});
+        QStringList entries{"Allinea.ini"};
+        if (before.isSymLink())
+            entries << "Allinea.ini.device";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), entries);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,6 +294,13 @@ TEST(SlipFile, ArchiveThatCannotBeOpenedIsLeftUntouched)
     }
 }
 
+// The archive's name as a link to a device node of the test's own.
+void LinkToDevice(dev_t device)
+{
+    ASSERT_EQ(::mknod("device", S_IFCHR | 0666, device), 0) << "mknod needs root";
+    ASSERT_EQ(::symlink("device", kArchive), 0);
+}
+
 TEST(SlipFile, NameThatLeadsToNoRegularFileIsRefusedWithoutBlocking)
 {
     enum class Op { Open, Reopen };
@@ -300,8 +308,8 @@ TEST(SlipFile, NameThatLeadsToNoRegularFileIsRefusedWithoutBlocking)
         const char* what;
         std::function<void()> make;
     } cases[] = {
-        {"link to a device that swallows writes", [] { ASSERT_EQ(::symlink("/dev/null", kArchive), 0); }},
-        {"link to a device of endless bytes", [] { ASSERT_EQ(::symlink("/dev/zero", kArchive), 0); }},
+        {"link to a device that swallows writes", [] { LinkToDevice(makedev(1, 3)); }},
+        {"link to a device of endless bytes", [] { LinkToDevice(makedev(1, 5)); }},
         // Opened for reading alone, a FIFO with no writer would block the open.
         {"FIFO", [] { ASSERT_EQ(::mkfifo(kArchive, 0666), 0); }},
     };
