@@ -14,6 +14,17 @@ namespace {
 // How long the window system gets to hand the focus back to a window of ours.
 constexpr int kHandBackMs = 300;
 
+// The window of a spontaneous press into one of its controls: Qt gives such a press the click
+// focus before any filter sees it.
+QWidget* PressedWindow(QObject* receiver, const QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return nullptr;
+    if (!event->spontaneous() || !receiver->isWidgetType())
+        return nullptr;
+    return static_cast<QWidget*>(receiver)->window();
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -163,7 +174,24 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         TrackRole(receiver, event);
-        return QApplication::notify(receiver, event);
+        // Measured after the activation handler, which may have moved the focus itself.
+        const QPointer<QWidget> pressed = PressedWindow(receiver, event);
+        const QPointer<QWidget> focusBefore = pressed ? pressed->focusWidget() : nullptr;
+        const bool pressFocusArrives =
+            event->type() == QEvent::FocusIn && pressFocus_ && receiver == pressFocus_.data();
+
+        const bool handled = QApplication::notify(receiver, event);
+
+        if (pressFocusArrives)
+            pressFocus_ = nullptr;
+        if (pressed) {
+            // A control that is its window's focus widget now but has no focus yet gets it
+            // with the window's activation.
+            QWidget* focusAfter = pressed->focusWidget();
+            if (focusAfter && focusAfter != focusBefore && !focusAfter->hasFocus())
+                pressFocus_ = focusAfter;
+        }
+        return handled;
     } catch (const std::exception& error) {
         HandleException(receiver, error);
     } catch (...) {

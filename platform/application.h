@@ -56,6 +56,12 @@ public:
     void AddRoleWindow(QWidget* window);
     QWidget* RoleHolder() const { return roleHolder_; }
 
+    // The control a click moved the focus to while its window was not active yet, until that
+    // control's focus-in has been delivered. On X11 such a press arrives before the window is
+    // active, so the focus it gives comes only with the activation and is marked as the
+    // window's return, as if the control had held the focus all along.
+    QWidget* PressFocus() const { return pressFocus_; }
+
     // Asks the message loop, nested ones included, to end.
     void Terminate();
     bool Terminated() const { return terminated_; }
@@ -72,6 +78,7 @@ private:
     std::function<void()> onActivate_;
     QList<QPointer<QWidget>> roleWindows_;
     QPointer<QWidget> roleHolder_;
+    QPointer<QWidget> pressFocus_;
     // Who held the role before each of the non-modal windows took it.
     QHash<QWidget*, QPointer<QWidget>> previousHolder_;
     bool mainShown_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -89,7 +90,10 @@ protected:
     {
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            // A return of the focus, unless a click moved it here before the window was active.
+            const bool returning = (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                && !(Application && Application->PressFocus() == watched);
+            if (!returning)
                 TApplication::Guard(watched, handler_);
         }
         return false;
@@ -97,6 +101,23 @@ protected:
 
 private:
     std::function<void()> handler_;
+};
+
+class TEnterClickFilter : public QObject {
+public:
+    explicit TEnterClickFilter(QAbstractButton* button) : QObject(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
 };
 
 } // namespace
@@ -133,4 +154,9 @@ void BindKeyPress(QWidget* field, std::function<void(QChar&)> handler)
 void BindEnter(QWidget* field, std::function<void()> handler)
 {
     field->installEventFilter(new TEnterFilter(field, std::move(handler)));
+}
+
+void BindEnterClicks(QAbstractButton* button)
+{
+    button->installEventFilter(new TEnterClickFilter(button));
 }

@@ -19,6 +19,7 @@
 // Qt includes
 #include <QCloseEvent>
 #include <QLocale>
+#include <QPushButton>
 #include <QScreen>
 
 TMainFM* MainFM = nullptr;
@@ -29,10 +30,13 @@ TMainFM::TMainFM(QWidget* parent)
     Q_INIT_RESOURCE(MainU);
     ui->setupUi(this);
 
-    // A fixed dialog frame with the close button only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-        | Qt::MSWindowsFixedSizeDialogHint);
+    // An ordinary top-level window of fixed size with the close button only; a parentless
+    // dialog would be transient for the client leader, which taskbars may leave out. Where the
+    // taskbar names a window by its icon text, it shows the program's title.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(509, 474);
+    if (Application)
+        setWindowIconText(Application->Title);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -59,6 +63,8 @@ TMainFM::TMainFM(QWidget* parent)
     BindKeyPress(ui->IMPORTO, [this](QChar& key) { IMPORTOKeyPress(key); });
     BindKeyPress(ui->CENTES, [this](QChar& key) { CENTESKeyPress(key); });
     BindKeyPress(ui->CAP, [this](QChar& key) { CAPKeyPress(key); });
+    for (QPushButton* button : findChildren<QPushButton*>())
+        BindEnterClicks(button);
     if (Application)
         Application->SetMainForm(this, [this] { FormActivate(); });
 

@@ -4,6 +4,9 @@
 
 #include "platform/edit.h"
 #include "platform/messagebox.h"
+#include "platform/report.h"
+#include "platform/reportpreview.h"
+#include "slipdesk/QREPU.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -11,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -29,6 +33,16 @@ void TabIntoHolder(Ui::TMainFM* ui)
     ui->CENTES->setFocus();
     QTest::keyClick(ui->CENTES, Qt::Key_Tab);
 }
+
+// Closes the preview window however a check inside its loop ends.
+struct ClosePreviewOnExit {
+    TQRFM* report;
+    ~ClosePreviewOnExit()
+    {
+        if (TQRStandardPreview* window = report->QREP->PreviewWindow())
+            window->close();
+    }
+};
 
 // A key press with the text the platform gives it, not the one QTest would make up.
 void PressWithText(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text)
@@ -176,11 +190,59 @@ private slots:
         QCOMPARE(ui->IMPLETT->text(), QString("#centocinquanta/00#"));
     }
 
+    void enterRunsForAClickThatActivatesTheWindow_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("the preview window holds the focus") << true;
+        QTest::newRow("another application holds the focus") << false;
+    }
+
+    void enterRunsForAClickThatActivatesTheWindow()
+    {
+        QFETCH(bool, preview);
+        TMainFixture f;
+        TQRFM report;
+        f.Show();
+        Ui::TMainFM* ui = f.Ui();
+        ui->CCNR->setText("12345678");
+        ui->INTEST1->setText("Comune");
+        QWidget other;
+        other.resize(200, 100);
+        bool clicked = false;
+
+        // The press reaches the window while it is still inactive, as X11 delivers it; the
+        // focus it gives comes with the activation.
+        const auto clickIntoHolder = [&](QWidget* active) {
+            ClosePreviewOnExit closer{&report};
+            QVERIFY(QTest::qWaitForWindowActive(active));
+            ui->IMPORTO->setText("150");
+            ui->CENTES->setText("50");
+            ui->IMPLETT->setText(kBefore);
+            QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
+            if (!preview)
+                f.Form()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f.Form()));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->INTEST1));
+            QCOMPARE(ui->IMPLETT->text(), QString("#centocinquanta/50#"));
+            clicked = true;
+        };
+        if (preview) {
+            QTimer::singleShot(0, [&] { clickIntoHolder(report.QREP->PreviewWindow()); });
+            ui->PreviewBtn->click();
+        } else {
+            other.show();
+            other.activateWindow();
+            clickIntoHolder(&other);
+        }
+        QVERIFY(clicked);
+    }
+
     void enterDoesNotRunOnReturn_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a message box closes") << "box";
         QTest::newRow("the window is activated again") << "switch";
+        QTest::newRow("a click into the field activates the window") << "click";
     }
 
     void enterDoesNotRunOnReturn()
@@ -207,6 +269,8 @@ private slots:
             other.show();
             other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
+            if (how == "click")
+                QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
             f.Form()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(f.Form()));
         }

@@ -135,6 +135,11 @@ private slots:
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // An ordinary top-level window, not a dialog, that taskbars name by the program's title.
+        QCOMPARE(form->windowType(), Qt::Window);
+        QVERIFY(!form->parentWidget());
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(form->windowIconText(), QString("Tarvuline 1Qev ver.3"));
         QCOMPARE(form->palette().color(QPalette::Window), QColor(0, 0, 128));
         QCOMPARE(form->font().family(), QString("MS Sans Serif"));
         QVERIFY(!form->windowIcon().isNull());
@@ -173,6 +178,37 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             QCOMPARE(QApplication::focusWidget()->objectName(), chain[i]);
         }
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        TMainFixture f([] { TMainFixture::WriteArchive("Quenel3.qnl", {TMainFixture::Record(0, "A")}); });
+        f.Show();
+        Ui::TMainFM* ui = f.Ui();
+
+        // Preview, reached by Shift+Tab from CCNR: with the fields empty, its plain box.
+        ui->CCNR->setFocus();
+        QTest::keyClick(ui->CCNR, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->PreviewBtn));
+        TBoxAnswerer boxes;
+        QTest::keyClick(ui->PreviewBtn, Qt::Key_Return);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0].Text, QStringLiteral("Attenzione 1 campi C/Cn. e Intestazione 1 sono vuoti !\r"
+                                                      " Caricare i dati prima di Preview"));
+        QCoreApplication::processEvents();
+        f.Form()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.Form()));
+
+        // MOSTRA, given the focus by the program, relists on the keypad's Enter.
+        ui->ListBox1->clear();
+        ui->MostraBtn->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->MostraBtn));
+        QTest::keyClick(ui->MostraBtn, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(ui->ListBox1->count(), 1);
+        QCOMPARE(boxes.Seen().size(), 1);
+        // No button became a default one on the way.
+        for (QPushButton* button : f.Form()->findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
     }
 
     void maxLengthLimitsTypingOnly()
