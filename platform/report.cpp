@@ -1,14 +1,17 @@
 #include "platform/report.h"
 
+#include "platform/regularfile.h"
 #include "platform/reportpreview.h"
 #include "platform/reportprint.h"
 #include "platform/reporttext.h"
 
 // Qt includes
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -138,19 +141,62 @@ TQRPages TQuickRep::ReportPages() const
     return pages;
 }
 
+QByteArray TQuickRep::PagesToPdf(const TQRPages& pages, const QList<int>& order, const QPageLayout& layout,
+    const QString& title)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    bool made = false;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(FileCreator());
+        if (!title.isEmpty())
+            writer.setTitle(title);
+        writer.setResolution(PdfResolution);
+        // No margins on the writer: the pages paint from the sheet's corner, as on a printer.
+        writer.setPageLayout(QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(),
+            QPageLayout::Millimeter));
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            made = true;
+            for (int i = 0; made && i < int(order.size()); ++i) {
+                if (i > 0)
+                    made = writer.newPage();
+                if (made)
+                    pages.Paint(painter, order[i]);
+            }
+            made = painter.end() && made;
+        }
+    }
+    if (!made || bytes.isEmpty())
+        return {};
+    return bytes;
+}
+
+bool TQuickRep::WriteFile(const QString& path, const QByteArray& bytes)
+{
+    // The rename would put a plain file in the place of a FIFO or a device.
+    if (FileKindAt(path) == TFileKind::Other)
+        return false;
+    QSaveFile file(path);
+    // Unbuffered, so that each write reports its own failure: commit() does not see a
+    // buffered last flush that failed, and would put a cut file in the old one's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 bool TQuickRep::SaveToPdf(const QString& path) const
 {
-    QPdfWriter writer(path);
-    writer.setCreator(FileCreator());
-    writer.setResolution(1200);
-    // No margins on the writer: the page paints from the sheet's corner, as on a printer.
-    writer.setPageLayout(QPageLayout(QPageSize(Page.PaperSize), Page.Orientation, QMarginsF(),
-        QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    PaintPage(painter);
-    return painter.end();
+    const QByteArray bytes = PagesToPdf(ReportPages(), {0},
+        QPageLayout(QPageSize(Page.PaperSize), Page.Orientation, QMarginsF()));
+    return !bytes.isEmpty() && WriteFile(path, bytes);
 }
 
 void TQuickRep::ApplyPage(QPrinter& printer) const

@@ -3,6 +3,8 @@
 #include "platform/colors.h"
 
 // Qt includes
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPageLayout>
 #include <QPageSize>
@@ -131,7 +133,8 @@ public:
     // The one paint routine: the band and its labels as they stand, onto any device, lengths
     // converted with the device's own pixels per inch.
     void PaintPage(QPainter& painter) const;
-    // The page as a PDF file of this pack, which the preview can load again.
+    // The page as a PDF file of this pack, which the preview can load again; false when the
+    // file could not be written whole, and then an older file of that name stays as it was.
     bool SaveToPdf(const QString& path) const;
     // The report's own page, as the labels stand when it is called.
     TQRPages ReportPages() const;
@@ -154,6 +157,17 @@ public:
 
     // The PDF creator that marks the files this pack saves.
     static QString FileCreator();
+    // The resolution of the PDFs this pack makes.
+    static constexpr int PdfResolution = 1200;
+    // The pages at those indexes, in that order, as a PDF of this pack, each drawn by its own
+    // paint routine onto a sheet of that layout from the sheet's corner; empty when no PDF
+    // could be made. What is saved and what is printed are both made here.
+    static QByteArray PagesToPdf(const TQRPages& pages, const QList<int>& order, const QPageLayout& layout,
+        const QString& title = QString());
+    // Writes bytes as the whole content of the file at path: into a new file beside it, put in
+    // its place only once every byte is written, so that a failure leaves an older file as it
+    // was. Only a regular file, or a name that leads to nothing yet, is written.
+    static bool WriteFile(const QString& path, const QByteArray& bytes);
 
 private:
     void ApplyPage(QPrinter& printer) const;

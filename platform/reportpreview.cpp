@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/messagebox.h"
+#include "platform/regularfile.h"
 
 // Qt includes
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QHash>
 #include <QLabel>
@@ -228,7 +228,7 @@ void TQRStandardPreview::PrinterSetup()
 
 void TQRStandardPreview::PrintReport()
 {
-    report_->PrintPages(Pages());
+    TApplication::Guard(this, [this] { report_->PrintPages(Pages()); });
 }
 
 void TQRStandardPreview::SaveReport()
@@ -251,14 +251,7 @@ void TQRStandardPreview::LoadReport()
 
 bool TQRStandardPreview::SaveTo(const QString& path)
 {
-    bool saved = false;
-    if (loaded_) {
-        QFile file(path);
-        saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(loaded_->bytes) == loaded_->bytes.size() && file.flush();
-    } else {
-        saved = report_->SaveToPdf(path);
-    }
+    const bool saved = loaded_ ? TQuickRep::WriteFile(path, loaded_->bytes) : report_->SaveToPdf(path);
     if (!saved)
         MessageDlg(QStringLiteral("The report could not be saved to \"%1\".").arg(path),
             TMsgDlgType::mtError, mbOK);
@@ -268,10 +261,13 @@ bool TQRStandardPreview::SaveTo(const QString& path)
 bool TQRStandardPreview::LoadFrom(const QString& path)
 {
     auto loaded = std::make_shared<TLoadedFile>();
-    QFile file(path);
-    bool ok = file.open(QIODevice::ReadOnly);
+    // A regular file only, opened without blocking, and of a size a report can have (a saved
+    // page takes about 20 KB): a FIFO would hang the window, and a device or a huge file holds
+    // no report of ours.
+    std::optional<QByteArray> bytes = ReadRegularFile(path, MaxFileBytes);
+    bool ok = bytes.has_value();
     if (ok) {
-        loaded->bytes = file.readAll();
+        loaded->bytes = std::move(*bytes);
         loaded->buffer.setData(loaded->bytes);
         ok = loaded->buffer.open(QIODevice::ReadOnly);
     }

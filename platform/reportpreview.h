@@ -30,7 +30,9 @@ public:
     QPrintPreviewWidget* View() const { return view_; }
 
     // Save and load without their file dialogs; false when it did not work, after telling
-    // the operator why.
+    // the operator why. A failed save leaves an older file of that name as it was; load
+    // reads only a regular file of up to MaxFileBytes.
+    static constexpr qint64 MaxFileBytes = qint64(256) << 20;
     bool SaveTo(const QString& path);
     bool LoadFrom(const QString& path);
 

@@ -14,6 +14,7 @@
 // Qt includes
 #include <QAction>
 #include <QFile>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -62,6 +63,36 @@ protected:
     }
 };
 
+// Counts the showings of the progress window, and notes at each message box whether the
+// progress window was still on screen.
+class ShowWatch : public QObject {
+public:
+    int ProgressShown = 0;
+    QList<bool> ProgressVisibleAtBox;
+    ShowWatch() { qApp->installEventFilter(this); }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (qobject_cast<TQRProgressForm*>(watched)) {
+                ++ProgressShown;
+            } else if (qobject_cast<QMessageBox*>(watched)) {
+                const TQRProgressForm* progress = QRFM->QREP->ProgressWindow();
+                ProgressVisibleAtBox.append(progress && progress->isVisible());
+            }
+        }
+        return false;
+    }
+};
+
+// Undoes a change to the scheduler however the check ends.
+struct Undo {
+    std::function<void()> body;
+    ~Undo() { body(); }
+};
+
 } // namespace
 
 class TestReportCups : public QObject {
@@ -75,6 +106,9 @@ private slots:
     void stampaSendsOnePageToTheDefaultPrinter();
     void cancelSendsNothing();
     void copiesChosenInThePreviewStayForTheRun();
+    void refusedPrintRaises_data();
+    void refusedPrintRaises();
+    void pausedQueueHoldsTheJob();
 
 private:
     void FillSlip()
@@ -200,6 +234,74 @@ void TestReportCups::copiesChosenInThePreviewStayForTheRun()
     documents = scheduler->WaitForDocuments(++received_);
     QCOMPARE(documents.size(), received_);
     QCOMPARE(documents.back().count("%PDF-"), 1);
+}
+
+void TestReportCups::refusedPrintRaises_data()
+{
+    QTest::addColumn<bool>("deleteQueue");
+    QTest::addColumn<bool>("fromPreview");
+    QTest::newRow("STAMPA, the default queue rejecting jobs") << false << false;
+    QTest::newRow("STAMPA, the queue chosen in the setup deleted since") << true << false;
+    QTest::newRow("the preview's Print, the default queue rejecting jobs") << false << true;
+}
+
+void TestReportCups::refusedPrintRaises()
+{
+    QFETCH(bool, deleteQueue);
+    QFETCH(bool, fromPreview);
+    FillSlip();
+    if (deleteQueue) {
+        // As an accepted printer setup leaves it: the printer is the report's from now on.
+        QVERIFY(QRFM->QREP->CurrentPrinter());
+        QRFM->QREP->PrinterChosen = true;
+    }
+    QVERIFY(deleteQueue ? scheduler->Admin(QStringLiteral("lpadmin"), {"-x", "slip"})
+                        : scheduler->Admin(QStringLiteral("cupsreject"), {"slip"}));
+    Undo undo{[deleteQueue] {
+        QVERIFY(deleteQueue ? scheduler->AddQueue() : scheduler->Admin(QStringLiteral("cupsaccept"), {"slip"}));
+    }};
+    const int jobs = scheduler->Jobs().size();
+
+    ShowWatch watch;
+    TBoxAnswerer boxes;
+    if (fromPreview) {
+        Soon([] {
+            TQRStandardPreview* window = QRFM->QREP->PreviewWindow();
+            QVERIFY(window && window->isVisible());
+            window->findChild<QAction*>(QStringLiteral("PrintBtn"))->trigger();
+            window->close();
+        });
+        fixture_->Ui()->PreviewBtn->click();
+    } else {
+        fixture_->Ui()->StampaBtn->click();
+    }
+
+    // The error box, once the progress window has gone; no job, nothing printed.
+    QCOMPARE(watch.ProgressShown, 1);
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().Icon, QMessageBox::Critical);
+    QCOMPARE(watch.ProgressVisibleAtBox, QList<bool>({false}));
+    QVERIFY(!QRFM->QREP->Printing());
+    QCOMPARE(scheduler->Jobs().size(), jobs);
+    QCOMPARE(scheduler->WaitForDocuments(received_ + 1, 0).size(), received_);
+}
+
+void TestReportCups::pausedQueueHoldsTheJob()
+{
+    FillSlip();
+    QVERIFY(scheduler->Admin(QStringLiteral("cupsdisable"), {"slip"}));
+    Undo enable{[] { scheduler->Admin(QStringLiteral("cupsenable"), {"slip"}); }};
+    const int pending = scheduler->PendingJobs().size();
+    TBoxAnswerer boxes;
+    fixture_->Ui()->StampaBtn->click();
+    QVERIFY(boxes.Seen().isEmpty());
+    QCOMPARE(scheduler->PendingJobs().size(), pending + 1);
+
+    // Once the printer goes on, the held page prints.
+    QVERIFY(scheduler->Admin(QStringLiteral("cupsenable"), {"slip"}));
+    const std::vector<QByteArray> documents = scheduler->WaitForDocuments(++received_);
+    QCOMPARE(documents.size(), received_);
+    QVERIFY(documents.back().startsWith("%PDF-"));
 }
 
 int main(int argc, char* argv[])

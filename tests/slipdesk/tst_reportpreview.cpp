@@ -13,6 +13,8 @@
 // Qt includes
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
@@ -27,7 +29,12 @@
 #include <QTest>
 #include <QTimer>
 
+// system includes
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +89,39 @@ protected:
     }
 };
 
+// A file-size limit on this process while it lives, the simplest full disk; SIGXFSZ is
+// ignored meanwhile, so that a write past the limit fails instead of ending the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    struct sigaction oldAction_ {};
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Records when a control receives a mouse press.
 class PressLog : public QObject {
 public:
@@ -115,6 +155,10 @@ private slots:
     void saveAndLoadThroughTheirDialogs();
     void loadedFileIsWhatTheWindowPrints();
     void foreignFilesAreRefused();
+    void failedSaveKeepsTheOlderFile_data();
+    void failedSaveKeepsTheOlderFile();
+    void openRefusesAnythingButARegularFile_data();
+    void openRefusesAnythingButARegularFile();
     void printerSetupStaysWithTheReport();
     void printShowsProgressAndRefusesASecondPrint();
     void cancelStopsTheJob();
@@ -394,6 +438,112 @@ void TestReportPreview::foreignFilesAreRefused()
     QCOMPARE(boxes.Seen().size(), 3);
     for (const TSeenBox& box : boxes.Seen())
         QCOMPARE(box.Caption, QStringLiteral("Error"));
+}
+
+void TestReportPreview::failedSaveKeepsTheOlderFile_data()
+{
+    QTest::addColumn<bool>("loadedFile");
+    QTest::addColumn<bool>("ontoFifo");
+    QTest::newRow("the page, past a file-size limit") << false << false;
+    QTest::newRow("a loaded file, past a file-size limit") << true << false;
+    QTest::newRow("the page, onto a FIFO") << false << true;
+}
+
+void TestReportPreview::failedSaveKeepsTheOlderFile()
+{
+    QFETCH(bool, loadedFile);
+    QFETCH(bool, ontoFifo);
+    FillAndPlace();
+    QTemporaryDir dir;
+    const QString loaded = dir.filePath(QStringLiteral("loaded.pdf"));
+    QVERIFY(report_->QREP->SaveToPdf(loaded));
+    const QString path = dir.filePath(QStringLiteral("older.pdf"));
+    const QByteArray older = "%PDF-1.4 the older report\n";
+    if (ontoFifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    const QString again = dir.filePath(QStringLiteral("again.pdf"));
+
+    TBoxAnswerer boxes({"OK"});
+    bool saved = true;
+    bool savedAgain = false;
+    bool openedAgain = false;
+    Soon([&] {
+        CloseOnExit closer{report_.get()};
+        if (loadedFile)
+            QVERIFY(Window()->LoadFrom(loaded));
+        {
+            // Far below a page's size; the older file is shorter.
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!ontoFifo)
+                limit = std::make_unique<FileSizeLimit>(1000);
+            saved = Window()->SaveTo(path);
+        }
+        // Without the limit the same save works, and gives a file Open accepts.
+        savedAgain = Window()->SaveTo(again);
+        openedAgain = Window()->LoadFrom(again);
+        Window()->close();
+    });
+    report_->QREP->Preview();
+
+    QVERIFY(!saved);
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().Caption, QStringLiteral("Error"));
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    if (ontoFifo)
+        QVERIFY(S_ISFIFO(st.st_mode));
+    else
+        QCOMPARE(ReadAll(path), older);
+    // No half-written file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList({"again.pdf", "loaded.pdf", "older.pdf"}));
+    QVERIFY(savedAgain);
+    QVERIFY(openedAgain);
+    if (loadedFile)
+        QCOMPARE(ReadAll(again), ReadAll(loaded));
+}
+
+void TestReportPreview::openRefusesAnythingButARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("a saved report grown one byte past the limit") << "large";
+}
+
+void TestReportPreview::openRefusesAnythingButARegularFile()
+{
+    QFETCH(QString, kind);
+    FillAndPlace();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    } else {
+        // A report the preview would take, but for its size; sparse, it takes no room on the disk.
+        QVERIFY(report_->QREP->SaveToPdf(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(TQRStandardPreview::MaxFileBytes + 1));
+    }
+    TBoxAnswerer boxes({"OK"});
+    bool opened = true;
+    Soon([&] {
+        CloseOnExit closer{report_.get()};
+        opened = Window()->LoadFrom(path);
+        QVERIFY(!Window()->HasLoadedFile());
+        Window()->close();
+    });
+    report_->QREP->Preview();
+    QVERIFY(!opened);
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().Caption, QStringLiteral("Error"));
 }
 
 void TestReportPreview::printerSetupStaysWithTheReport()

@@ -164,12 +164,8 @@ TCupsScheduler::TCupsScheduler(bool withQueue)
             error_ = QStringLiteral("no loopback socket for the printer");
             return;
         }
-        const QString device = QStringLiteral("socket://127.0.0.1:%1").arg(port_);
         QString output;
-        // The raw model passes the job's bytes unchanged; CUPS 2.4 warns that it is deprecated.
-        if (!Run(Tool(QStringLiteral("lpadmin")),
-                {"-h", Socket(), "-p", "slip", "-E", "-v", device, "-m", "raw"}, &output)
-            || !Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-d", "slip"}, &output)) {
+        if (!AddQueue(&output)) {
             error_ = QStringLiteral("lpadmin failed: ") + output;
             return;
         }
@@ -203,6 +199,19 @@ void TCupsScheduler::UseInThisProcess() const
     qunsetenv("LPDEST");
 }
 
+bool TCupsScheduler::AddQueue(QString* output)
+{
+    const QString device = QStringLiteral("socket://127.0.0.1:%1").arg(port_);
+    // The raw model passes the job's bytes unchanged; CUPS 2.4 warns that it is deprecated.
+    return Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-p", "slip", "-E", "-v", device, "-m", "raw"}, output)
+        && Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-d", "slip"}, output);
+}
+
+bool TCupsScheduler::Admin(const QString& tool, const QStringList& arguments) const
+{
+    return Run(Tool(tool), QStringList{"-h", Socket()} + arguments);
+}
+
 bool TCupsScheduler::Run(const QString& program, const QStringList& arguments, QString* output) const
 {
     QProcess process;
@@ -219,6 +228,13 @@ QStringList TCupsScheduler::Jobs() const
 {
     QString output;
     Run(Tool(QStringLiteral("lpstat")), {"-h", Socket(), "-W", "all", "-o"}, &output);
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList TCupsScheduler::PendingJobs() const
+{
+    QString output;
+    Run(Tool(QStringLiteral("lpstat")), {"-h", Socket(), "-W", "not-completed", "-o"}, &output);
     return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

@@ -40,6 +40,15 @@ public:
     std::vector<QByteArray> WaitForDocuments(size_t count, int timeoutMs = 60000);
     // The scheduler's jobs, finished ones included, as lpstat lists them.
     QStringList Jobs() const;
+    // The jobs not finished yet.
+    QStringList PendingJobs() const;
+
+    // Runs one of CUPS's administration tools (cupsreject, cupsaccept, cupsdisable,
+    // cupsenable, lpadmin) on this scheduler; false when it failed.
+    bool Admin(const QString& tool, const QStringList& arguments) const;
+    // Makes the queue "slip", the default, whose device is the listener: at the start, and
+    // anew after a test deleted it.
+    bool AddQueue(QString* output = nullptr);
 
 private:
     bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
