@@ -72,7 +72,9 @@ void TUpDown::Step(int direction)
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == associate_ && event->type() == QEvent::KeyPress) {
+    // The event's type first: while the field is being destroyed its filters still see events,
+    // and the field may no longer be taken for a QLineEdit then.
+    if (event->type() == QEvent::KeyPress && watched == associate_.get()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Step(key == Qt::Key_Up ? +1 : -1);

@@ -75,7 +75,8 @@ TEST(ReportTextWidth, ArialBoldAtThirteenPixels)
     static int argc = 1;
     static char name[] = "test_reporttext";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Gone again by the end of the test, with the fonts it loaded.
+    QGuiApplication app(argc, argv);
 
     const TTextWidth arial = ReportTextWidth(TQRFont{QStringLiteral("Arial"), 10, true, clWindowText});
     struct Row {

@@ -535,6 +535,45 @@ private slots:
         QVERIFY(!edit->acceptDrops());
     }
 
+    // A character outside the Basic Multilingual Plane takes one place of MaxLength, however it
+    // comes in, and a cut never splits it.
+    void charactersOutsideTheBasicPlane_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("after");
+        const QString a21(21, QLatin1Char('a'));
+        const QString smile = QString::fromUtf8("\U0001F600");
+        for (const char* way : {"typed", "pasted", "committed"}) {
+            QTest::newRow(qPrintable(QString("%1, room for two").arg(way))) << way << a21 << a21 + smile + smile;
+            QTest::newRow(qPrintable(QString("%1, room for one").arg(way))) << way << a21 + "a" << a21 + "a" + smile;
+        }
+    }
+
+    void charactersOutsideTheBasicPlane()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, start);
+        QFETCH(QString, after);
+        const QString smile = QString::fromUtf8("\U0001F600");
+        TMainFixture f;
+        f.Show();
+        TEdit* edit = f.Ui()->ESEG2; // MaxLength 23
+        edit->setText(start);
+        edit->setFocus();
+        edit->end(false);
+        if (way == "typed") {
+            for (int i = 0; i < 3; ++i)
+                PressWithText(edit, Qt::Key_unknown, Qt::NoModifier, smile);
+        } else if (way == "pasted") {
+            QGuiApplication::clipboard()->setText(smile + smile + smile);
+            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            Commit(edit, smile + smile + smile);
+        }
+        QCOMPARE(edit->text(), after);
+    }
+
     void inputMethodCommitIsFiltered_data()
     {
         QTest::addColumn<QString>("field");
