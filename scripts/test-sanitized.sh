@@ -13,7 +13,7 @@ cmake --build "$top/build-sanitized" -j "$(nproc)"
 
 cd "$top/build-sanitized"
 # Whole stacks, so that a leak is told apart by every frame it was made in.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
