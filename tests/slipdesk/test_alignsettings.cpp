@@ -120,7 +120,7 @@ const KindCase kNotRegular[] = {
     {"link to a device that swallows writes", [](const QString& path) { LinkToDevice(path, makedev(1, 3)); }},
 };
 
-TEST(AlignSettings, OnlyARegularFileOfASensibleSizeIsRead)
+TEST(AlignSettings, OnlyARegularFileIsReadOrWritten)
 {
     for (const KindCase& c : kNotRegular) {
         SCOPED_TRACE(c.name);
@@ -129,27 +129,7 @@ TEST(AlignSettings, OnlyARegularFileOfASensibleSizeIsRead)
         const QString path = dir.filePath("Allinea.ini");
         c.make(path);
         ExpectValues(LoadAlignSettings(path), "0", "0", "0");
-    }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("Allinea.ini");
-    QByteArray huge = "[ALLINEA]\r\nEDIT1=5\r\n";
-    huge += QByteArray((1 << 20) + 1 - huge.size(), '\n');
-    WriteBytes(path, huge);
-    ExpectValues(LoadAlignSettings(path), "0", "0", "0");
-    huge.chop(1);
-    WriteBytes(path, huge);
-    ExpectValues(LoadAlignSettings(path), "5", "0", "0");
-}
 
-TEST(AlignSettings, SaveWritesNothingButARegularFile)
-{
-    for (const KindCase& c : kNotRegular) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath("Allinea.ini");
-        c.make(path);
         const QFileInfo before(path);
         EXPECT_THROW(SaveAlignSettings(path, {"15", "20", "0"}), Exception);
         const QFileInfo after(path);
@@ -161,6 +141,20 @@ TEST(AlignSettings, SaveWritesNothingButARegularFile)
             entries << "Allinea.ini.device";
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), entries);
     }
+}
+
+TEST(AlignSettings, FileLargerThanASettingsFileCountsAsUnreadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Allinea.ini");
+    QByteArray huge = "[ALLINEA]\r\nEDIT1=5\r\n";
+    huge += QByteArray((1 << 20) + 1 - huge.size(), '\n');
+    WriteBytes(path, huge);
+    ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+    huge.chop(1);
+    WriteBytes(path, huge);
+    ExpectValues(LoadAlignSettings(path), "5", "0", "0");
 }
 
 struct SaveCase {
