@@ -1,5 +1,7 @@
 #include "platform/ansi.h"
 
+#include "platform/characters.h"
+
 #include <QHash>
 #include <QString>
 
@@ -36,12 +38,9 @@ std::string ToAnsi(const QString& text)
     const auto& reverse = Reverse();
     std::string out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        // A character outside the Basic Multilingual Plane is one character, one "?".
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        auto it = reverse.constFind(c.unicode());
+    // A character outside the Basic Multilingual Plane is one character, one "?".
+    for (qsizetype i = 0; i < text.size(); i += CharacterLength(text, i)) {
+        auto it = reverse.constFind(text.at(i).unicode());
         out.push_back(it == reverse.cend() ? '?' : it.value());
     }
     return out;

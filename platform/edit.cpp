@@ -1,5 +1,7 @@
 #include "platform/edit.h"
 
+#include "platform/characters.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,29 +11,6 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
-namespace {
-
-// Lengths count characters, not UTF-16 units: a character outside the Basic Multilingual Plane
-// takes one place, and a cut never splits it.
-qsizetype Characters(const QString& text)
-{
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i, ++n)
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-    return n;
-}
-
-QString LeadingCharacters(const QString& text, qsizetype count)
-{
-    qsizetype i = 0;
-    for (qsizetype n = 0; n < count && i < text.size(); ++n, ++i)
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-    return text.left(i);
-}
-
-} // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -42,7 +21,7 @@ int TEdit::Room() const
 {
     if (maxLength_ <= 0)
         return -1;
-    const int used = int(Characters(text()) - Characters(selectedText()));
+    const int used = int(CharacterCount(text()) - CharacterCount(selectedText()));
     return std::max(0, maxLength_ - used);
 }
 
@@ -75,7 +54,7 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     }
     const QString typed = event->text();
     if (!isReadOnly() && !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0).isSurrogate())
-        && Room() >= 0 && Characters(typed) > Room()) {
+        && Room() >= 0 && CharacterCount(typed) > Room()) {
         // Refused by the field itself: no room left for another character.
         event->accept();
         return;
@@ -86,7 +65,7 @@ void TEdit::keyPressEvent(QKeyEvent* event)
 void TEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     const QString commit = event->commitString();
-    if (!commit.isEmpty() && Room() >= 0 && Characters(commit) > Room()) {
+    if (!commit.isEmpty() && Room() >= 0 && CharacterCount(commit) > Room()) {
         QInputMethodEvent cut(event->preeditString(), event->attributes());
         cut.setCommitString(CutToRoom(commit), event->replacementStart(), event->replacementLength());
         QLineEdit::inputMethodEvent(&cut);

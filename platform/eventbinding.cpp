@@ -1,6 +1,7 @@
 #include "platform/eventbinding.h"
 
 #include "platform/application.h"
+#include "platform/characters.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -62,12 +63,6 @@ protected:
     }
 
 private:
-    // A surrogate pair is one character; the handler sees its first half.
-    static qsizetype CharacterLength(const QString& text, qsizetype at)
-    {
-        return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
-    }
-
     bool Pass(QObject* watched, QChar& key)
     {
         bool swallowed = true;

@@ -2,6 +2,7 @@
 
 // Qt includes
 #include <QFile>
+#include <QSaveFile>
 
 // system includes
 #include <algorithm>
@@ -76,4 +77,47 @@ TFileKind FileKindAt(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) < 0)
         return errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
     return S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
+}
+
+bool WriteAllAt(int fd, const void* bytes, size_t size, off_t at)
+{
+    const char* from = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, from + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+QString SaveWholeFile(const QString& path, const QByteArray& bytes, bool* newFileRefused)
+{
+    if (newFileRefused)
+        *newFileRefused = false;
+    // The rename would put a plain file in the place of a FIFO or a device.
+    if (FileKindAt(path) == TFileKind::Other)
+        return QStringLiteral("it is not a regular file");
+    QSaveFile file(path);
+    // Unbuffered, so that each write reports its own failure: commit() does not see a buffered
+    // last flush that failed, and would put a cut file in the old one's place (Qt 6.4).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (newFileRefused)
+            *newFileRefused = true;
+        return file.errorString();
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.error() == QFileDevice::NoError
+            ? QStringLiteral("the file was not written whole")
+            : file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    return QString();
 }

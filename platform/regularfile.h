@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 // Files the program reads and writes are regular files only: a device would swallow a write or
 // give endless bytes, and a FIFO would block the window. Opens never block.
@@ -23,6 +24,17 @@ TOpenResult OpenRegularFile(const std::string& path, int flags, int& fd, unsigne
 // The whole of a regular file no larger than maxBytes; nothing for anything else (missing, of
 // another kind, larger, unreadable).
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes);
+
+// Writes all of size bytes at the offset, going on after interruptions and partial writes;
+// false with errno set when it stops short (ENOSPC when the system took nothing).
+bool WriteAllAt(int fd, const void* bytes, size_t size, off_t at);
+
+// Makes bytes the whole content of the file at path: they go unbuffered into a new file beside
+// it, which takes its place only once every byte is written, so that a failure leaves an older
+// file as it was. Only a regular file, or a name that leads to nothing yet, is written. Empty
+// when it worked, else why not; newFileRefused tells that the folder took no new file, where
+// the file itself may still be writable in place.
+QString SaveWholeFile(const QString& path, const QByteArray& bytes, bool* newFileRefused = nullptr);
 
 // What a name leads to, links followed.
 enum class TFileKind { Missing, Regular, Other };

@@ -11,7 +11,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -175,28 +174,11 @@ QByteArray TQuickRep::PagesToPdf(const TQRPages& pages, const QList<int>& order,
     return bytes;
 }
 
-bool TQuickRep::WriteFile(const QString& path, const QByteArray& bytes)
-{
-    // The rename would put a plain file in the place of a FIFO or a device.
-    if (FileKindAt(path) == TFileKind::Other)
-        return false;
-    QSaveFile file(path);
-    // Unbuffered, so that each write reports its own failure: commit() does not see a
-    // buffered last flush that failed, and would put a cut file in the old one's place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 bool TQuickRep::SaveToPdf(const QString& path) const
 {
     const QByteArray bytes = PagesToPdf(ReportPages(), {0},
         QPageLayout(QPageSize(Page.PaperSize), Page.Orientation, QMarginsF()));
-    return !bytes.isEmpty() && WriteFile(path, bytes);
+    return !bytes.isEmpty() && SaveWholeFile(path, bytes).isEmpty();
 }
 
 void TQuickRep::ApplyPage(QPrinter& printer) const

@@ -164,10 +164,6 @@ public:
     // could be made. What is saved and what is printed are both made here.
     static QByteArray PagesToPdf(const TQRPages& pages, const QList<int>& order, const QPageLayout& layout,
         const QString& title = QString());
-    // Writes bytes as the whole content of the file at path: into a new file beside it, put in
-    // its place only once every byte is written, so that a failure leaves an older file as it
-    // was. Only a regular file, or a name that leads to nothing yet, is written.
-    static bool WriteFile(const QString& path, const QByteArray& bytes);
 
 private:
     void ApplyPage(QPrinter& printer) const;

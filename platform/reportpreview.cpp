@@ -251,7 +251,7 @@ void TQRStandardPreview::LoadReport()
 
 bool TQRStandardPreview::SaveTo(const QString& path)
 {
-    const bool saved = loaded_ ? TQuickRep::WriteFile(path, loaded_->bytes) : report_->SaveToPdf(path);
+    const bool saved = loaded_ ? SaveWholeFile(path, loaded_->bytes).isEmpty() : report_->SaveToPdf(path);
     if (!saved)
         MessageDlg(QStringLiteral("The report could not be saved to \"%1\".").arg(path),
             TMsgDlgType::mtError, mbOK);

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/errors.h"
+#include "platform/regularfile.h"
 #include "platform/report.h"
 
 // Qt includes
@@ -156,7 +157,7 @@ void SendPages(const QPrinter& printer, const TQRPages& pages, const QList<int>&
     if (document.isEmpty())
         Fail(QStringLiteral("The pages could not be made ready for printing"));
     if (!printer.outputFileName().isEmpty()) {
-        if (!TQuickRep::WriteFile(printer.outputFileName(), document))
+        if (!SaveWholeFile(printer.outputFileName(), document).isEmpty())
             Fail(QStringLiteral("Printing to \"%1\" failed").arg(printer.outputFileName()));
         return;
     }

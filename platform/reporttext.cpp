@@ -1,5 +1,6 @@
 #include "platform/reporttext.h"
 
+#include "platform/characters.h"
 #include "platform/report.h"
 
 // Qt includes
@@ -32,7 +33,7 @@ QString LeadingPart(const QString& word, double width, const TTextWidth& measure
 {
     QString part;
     for (qsizetype i = 0; i < word.size();) {
-        const qsizetype n = word.at(i).isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
+        const qsizetype n = CharacterLength(word, i);
         const QString longer = part + word.mid(i, n);
         if (measure(longer) >= width)
             break;

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-pdf-dev libgl-dev
   libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
-  cups cups-client libcups2-dev poppler-utils xvfb xdotool x11-utils
+  cups cups-client libcups2-dev poppler-utils xvfb xdotool x11-utils openbox
   fonts-liberation2 fonts-dejavu-core
 )
 missing=()

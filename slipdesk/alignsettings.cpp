@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 // project includes
 #include "platform/ansi.h"
@@ -42,24 +41,6 @@ constexpr qint64 kMaxFileSize = 1 << 20;
     CannotSave(path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
-// All of bytes at the offset; false with errno set when the write stops short.
-bool WriteAt(int fd, const char* bytes, size_t size, off_t at)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Where the folder takes no new file but the file itself may be written. At every moment,
 // a kill included, the file reads as the old values or as the new ones: first the room for the
 // new text is made with blank lines after the old text, which read as nothing; then the new
@@ -95,7 +76,7 @@ void WriteInPlace(const QString& path, const std::string& text)
     if (newSize > oldSize) {
         std::string room = newSize - oldSize == 1 ? std::string("\n") : std::string("\r\n");
         room.resize(size_t(newSize - oldSize), ' ');
-        if (!WriteAt(fd, room.data(), room.size(), oldSize)) {
+        if (!WriteAllAt(fd, room.data(), room.size(), oldSize)) {
             const int err = errno;
             (void)!::ftruncate(fd, oldSize);
             CannotSave(path, err);
@@ -105,9 +86,9 @@ void WriteInPlace(const QString& path, const std::string& text)
     std::string old(text.size(), '\0');
     if (::pread(fd, old.data(), old.size(), 0) != ssize_t(old.size()))
         CannotSave(path, errno ? errno : EIO);
-    if (!WriteAt(fd, text.data(), text.size(), 0)) {
+    if (!WriteAllAt(fd, text.data(), text.size(), 0)) {
         const int err = errno;
-        WriteAt(fd, old.data(), old.size(), 0);
+        WriteAllAt(fd, old.data(), old.size(), 0);
         (void)!::ftruncate(fd, oldSize);
         CannotSave(path, err);
     }
@@ -171,26 +152,14 @@ void SaveAlignSettings(const QString& path, const TAlignSettings& values)
         + "EDIT1=" + ToAnsi(values.Edit1) + "\r\n"
         + "EDIT2=" + ToAnsi(values.Edit2) + "\r\n";
 
-    // A FIFO would block the write, a device swallow it, and a rename replace the device.
-    if (FileKindAt(path) == TFileKind::Other)
-        CannotSave(path, QStringLiteral("it is not a regular file"));
-
     // The new file is written beside the old one and renamed over it, so a failed save never
     // loses the stored offsets; where the folder refuses a new file, it is written in place.
-    // Unbuffered, because a buffered write that fails at commit's flush still gets renamed
-    // over the old file (Qt 6.4); a short write shows here instead.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (FileKindAt(path) != TFileKind::Regular)
-            CannotSave(path, file.errorString());
-        WriteInPlace(path, text);
+    bool newFileRefused = false;
+    const QString failure = SaveWholeFile(path, QByteArray::fromStdString(text), &newFileRefused);
+    if (failure.isEmpty())
         return;
-    }
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        const QString reason = file.error() == QFileDevice::NoError
-            ? QStringLiteral("the file was not written whole")
-            : file.errorString();
-        file.cancelWriting();
-        CannotSave(path, reason);
-    }
+    if (newFileRefused && FileKindAt(path) == TFileKind::Regular)
+        WriteInPlace(path, text);
+    else
+        CannotSave(path, failure);
 }

@@ -197,20 +197,8 @@ void TSlipFile::WriteSlip(int i)
     // A write through a descriptor whose file has been renamed over, deleted or moved away
     // would be lost without a word.
     RequireStillNamed();
-    const unsigned char* buf = SlipRec.Bytes.data();
-    const off_t at = RecordOffset(i);
-    size_t done = 0;
-    while (done < TSlipRecord::Size) {
-        const ssize_t n = ::pwrite(Fd, buf + done, TSlipRecord::Size - done, at + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EInOutError::FromErrno(errno);
-        }
-        if (n == 0)
-            throw EInOutError(kDiskFull);
-        done += size_t(n);
-    }
+    if (!WriteAllAt(Fd, SlipRec.Bytes.data(), TSlipRecord::Size, RecordOffset(i)))
+        throw EInOutError::FromErrno(errno);
 }
 
 void TSlipFile::AppendSlip(const std::function<void(TSlipRecord&)>& fill)
