@@ -33,8 +33,9 @@ const QHash<char16_t, char>& Reverse()
 
 } // namespace
 
-std::string ToAnsi(const QString& text)
+std::string ToAnsi(const QString& typed)
 {
+    const QString text = typed.normalized(QString::NormalizationForm_C);
     const auto& reverse = Reverse();
     std::string out;
     out.reserve(text.size());
@@ -54,4 +55,9 @@ QString FromAnsi(std::string_view bytes)
     for (char b : bytes)
         *to++ = QChar(ByteToUnicode(static_cast<unsigned char>(b)));
     return out;
+}
+
+QString AnsiText(const QString& text)
+{
+    return FromAnsi(ToAnsi(text));
 }

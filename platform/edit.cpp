@@ -11,10 +11,14 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+#include <limits>
+
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(false);
+    // QLineEdit cuts even the program's own text at its limit, 32767 by default.
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
 }
 
 int TEdit::Room() const

@@ -7,28 +7,101 @@
 // system includes
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+// How long a lock is waited for, and how often it is asked for.
+constexpr auto kLockPatience = std::chrono::seconds(5);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+int OpenRetried(const char* path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void CloseKeepingErrno(int fd)
+{
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The descriptor only when it is a regular file, else closed; errno set when fstat failed.
+TOpenResult KeepRegular(int fd, int& kept)
+{
+    struct stat st;
+    if (::fstat(fd, &st) < 0) {
+        CloseKeepingErrno(fd);
+        return TOpenResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TOpenResult::NotRegular;
+    }
+    kept = fd;
+    return TOpenResult::Opened;
+}
+
+} // namespace
 
 TOpenResult OpenRegularFile(const std::string& path, int flags, int& fd, unsigned mode)
 {
-    int opened;
-    do
-        opened = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
-    while (opened < 0 && errno == EINTR);
+    const int openFlags = (flags & ~O_CREAT) | O_NOCTTY;
+    // A path descriptor learns what the name leads to without opening it for reading or writing.
+    const int at = OpenRetried(path.c_str(), O_PATH);
+    if (at < 0) {
+        if (errno != ENOENT || !(flags & O_CREAT))
+            return TOpenResult::Failed;
+        // Nothing there yet. What a create makes is a regular file; O_NONBLOCK and the check
+        // after it cover a FIFO or a device put there in between. No O_EXCL, so that a link to a
+        // file not made yet creates it.
+        const int created = OpenRetried(path.c_str(), openFlags | O_CREAT | O_NONBLOCK, mode_t(mode));
+        if (created < 0)
+            return TOpenResult::Failed;
+        const TOpenResult result = KeepRegular(created, fd);
+        if (result == TOpenResult::Opened)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return result;
+    }
+    struct stat kind;
+    if (::fstat(at, &kind) < 0) {
+        CloseKeepingErrno(at);
+        return TOpenResult::Failed;
+    }
+    if (!S_ISREG(kind.st_mode)) {
+        ::close(at);
+        return TOpenResult::NotRegular;
+    }
+    // The same file, not the name again, which may lead elsewhere by now; in blocking mode, so
+    // that an open which breaks a file server's lease waits for it to be let go.
+    const std::string same = "/proc/self/fd/" + std::to_string(at);
+    const int opened = OpenRetried(same.c_str(), openFlags & ~O_NONBLOCK);
+    CloseKeepingErrno(at);
     if (opened < 0)
         return TOpenResult::Failed;
     struct stat st;
-    const bool known = ::fstat(opened, &st) == 0;
-    if (!known || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(opened);
-        errno = err;
-        return known ? TOpenResult::NotRegular : TOpenResult::Failed;
+    if (::fstat(opened, &st) < 0) {
+        CloseKeepingErrno(opened);
+        return TOpenResult::Failed;
     }
-    // Reads and writes of a regular file wait as they always do.
-    ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+    if (!S_ISREG(st.st_mode) || !SameFile(st, kind)) {
+        ::close(opened);
+        return TOpenResult::NotRegular;
+    }
     fd = opened;
     return TOpenResult::Opened;
 }
@@ -71,12 +144,21 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes)
     return data;
 }
 
-TFileKind FileKindAt(const QString& path)
+ssize_t ReadAllAt(int fd, void* bytes, size_t size, off_t at)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) < 0)
-        return errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
-    return S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
+    char* to = static_cast<char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, to + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
 }
 
 bool WriteAllAt(int fd, const void* bytes, size_t size, off_t at)
@@ -120,4 +202,53 @@ QString SaveWholeFile(const QString& path, const QByteArray& bytes, bool* newFil
         return reason;
     }
     return QString();
+}
+
+TFileKind FileKindAt(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) < 0)
+        return errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
+    return S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
+}
+
+TWriteLock::TWriteLock(int fd) : fd_(fd)
+{
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+    for (;;) {
+        if (::fcntl(fd_, F_SETLK, &lk) == 0) {
+            state_ = Held;
+            return;
+        }
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP) {
+            state_ = Unsupported;
+            return;
+        }
+        if (err != EACCES && err != EAGAIN) {
+            state_ = Failed;
+            error_ = err;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            state_ = Busy;
+            return;
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
+}
+
+TWriteLock::~TWriteLock()
+{
+    if (state_ != Held)
+        return;
+    struct flock lk {};
+    lk.l_type = F_UNLCK;
+    lk.l_whence = SEEK_SET;
+    ::fcntl(fd_, F_SETLK, &lk);
 }

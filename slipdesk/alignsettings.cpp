@@ -45,7 +45,8 @@ constexpr qint64 kMaxFileSize = 1 << 20;
 // a kill included, the file reads as the old values or as the new ones: first the room for the
 // new text is made with blank lines after the old text, which read as nothing; then the new
 // text goes over the start in one write within the file's size, so its keys come first and
-// win over any old line left after them; last the file is cut to the new text.
+// win over any old line left after them; last the file is cut to the new text. Another copy
+// saving at the same moment waits for the lock, so that it cannot cut this copy's text.
 void WriteInPlace(const QString& path, const std::string& text)
 {
     int fd = -1;
@@ -62,6 +63,13 @@ void WriteInPlace(const QString& path, const std::string& text)
         ~Closer() { ::close(fd); }
     } closer{fd};
 
+    const TWriteLock lock(fd);
+    if (lock.State() == TWriteLock::Busy)
+        CannotSave(path, QStringLiteral("another program holds a lock on it"));
+    if (lock.State() == TWriteLock::Failed)
+        CannotSave(path, lock.Error());
+
+    // Sized under the lock: another copy may have changed it meanwhile.
     struct stat st;
     if (::fstat(fd, &st) < 0)
         CannotSave(path, errno);
@@ -84,8 +92,11 @@ void WriteInPlace(const QString& path, const std::string& text)
     }
     // What the write over the start replaces, to put back should it stop short.
     std::string old(text.size(), '\0');
-    if (::pread(fd, old.data(), old.size(), 0) != ssize_t(old.size()))
-        CannotSave(path, errno ? errno : EIO);
+    const ssize_t got = ReadAllAt(fd, old.data(), old.size(), 0);
+    if (got < 0)
+        CannotSave(path, errno);
+    if (size_t(got) < old.size())
+        CannotSave(path, QStringLiteral("the file came up short while it was read"));
     if (!WriteAllAt(fd, text.data(), text.size(), 0)) {
         const int err = errno;
         WriteAllAt(fd, old.data(), old.size(), 0);
@@ -151,6 +162,10 @@ void SaveAlignSettings(const QString& path, const TAlignSettings& values)
         + "EDITC=" + ToAnsi(values.EditC) + "\r\n"
         + "EDIT1=" + ToAnsi(values.Edit1) + "\r\n"
         + "EDIT2=" + ToAnsi(values.Edit2) + "\r\n";
+
+    // What the next load would refuse is not written: the stored offsets would be lost.
+    if (qint64(text.size()) > kMaxFileSize)
+        CannotSave(path, QStringLiteral("the values are too long for a settings file"));
 
     // The new file is written beside the old one and renamed over it, so a failed save never
     // loses the stored offsets; where the folder refuses a new file, it is written in place.

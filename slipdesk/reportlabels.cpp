@@ -1,5 +1,6 @@
 #include "slipdesk/reportlabels.h"
 
+#include "platform/ansi.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "slipdesk/MainU.h"
@@ -124,7 +125,7 @@ void FillReportLabels(const QWidget& form, TQRFM& report)
 {
     for (const TReportLabelFill& fill : kReportLabelFill)
         for (const char* label : fill.Labels)
-            ReportLabel(report, label).SetCaption(FieldText(form, fill.Field));
+            ReportLabel(report, label).SetCaption(AnsiText(FieldText(form, fill.Field)));
 }
 
 void PlaceReportLabels(const QWidget& form, TQRFM& report)

@@ -37,7 +37,8 @@ struct TReportLabelFill {
 extern const std::array<TReportLabelFill, 13> kReportLabelFill;
 
 // Copies the texts of the thirteen fields of MainFM into the captions of QRFM's labels, as
-// they stand, empty ones included.
+// they stand, empty ones included, and as the archive holds them: in the 8-bit code page, a
+// character it lacks as "?", but whole, not cut to a record field's capacity.
 void FillReportLabels();
 // Puts QRFM's labels at their bases moved down by the offset in Edit1 and right by the one in
 // Edit2. Raises EConvertError for an offset that is not a whole number or that takes a label

@@ -6,8 +6,6 @@
 
 // system includes
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,12 +24,8 @@ constexpr off_t RecordOffset(int i)
 
 constexpr int kAccessDenied = 5;
 
-// How long an append waits for another program's lock on the archive, and how often it asks.
-constexpr auto kLockPatience = std::chrono::seconds(5);
-constexpr auto kLockRetry = std::chrono::milliseconds(20);
-
-// The open descriptor, or -1 with errno set. Never blocks, whatever the name leads to: a FIFO
-// or a device is refused as no archive, with code 5.
+// The open descriptor, or -1 with errno set. Never blocks on, and never opens, anything but a
+// regular file: a FIFO or a device is refused as no archive, with code 5.
 int Open(const std::string& name, int flags)
 {
     int fd = -1;
@@ -45,52 +39,6 @@ int Open(const std::string& name, int flags)
     }
     return -1;
 }
-
-// Holds a write lock on the whole archive for the life of the guard. Another program may hold
-// a lock of its own for any time: the guard asks again for a while, without running the event
-// loop, then gives up with nothing written. Where the file system refuses locks the append goes
-// on unlocked, as it did before locking existed.
-class AppendLock {
-public:
-    explicit AppendLock(int fd) : Fd(fd)
-    {
-        struct flock lk {};
-        lk.l_type = F_WRLCK;
-        lk.l_whence = SEEK_SET;
-        const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
-        for (;;) {
-            if (::fcntl(Fd, F_SETLK, &lk) == 0) {
-                Held = true;
-                return;
-            }
-            const int err = errno;
-            if (err == EINTR)
-                continue;
-            if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP)
-                return;
-            if (err != EACCES && err != EAGAIN)
-                throw EInOutError::FromErrno(err);
-            if (std::chrono::steady_clock::now() >= giveUp)
-                throw EInOutError(kAccessDenied);
-            std::this_thread::sleep_for(kLockRetry);
-        }
-    }
-    ~AppendLock()
-    {
-        if (!Held)
-            return;
-        struct flock lk {};
-        lk.l_type = F_UNLCK;
-        lk.l_whence = SEEK_SET;
-        ::fcntl(Fd, F_SETLK, &lk);
-    }
-    AppendLock(const AppendLock&) = delete;
-    AppendLock& operator=(const AppendLock&) = delete;
-
-private:
-    int Fd;
-    bool Held = false;
-};
 
 } // namespace
 
@@ -116,11 +64,9 @@ void TSlipFile::RequireOpen() const
 void TSlipFile::OpenSlipFile()
 {
     CloseSlipFile();
-    int fd = Open(Name, 0);
-    // No O_EXCL: a link to an archive not made yet creates it; and no O_TRUNC, so a file that
-    // appeared since the first try is opened as it is.
-    if (fd < 0 && errno == ENOENT)
-        fd = Open(Name, O_CREAT);
+    // Created only where the name leads nowhere, also through a link to an archive not made yet;
+    // never truncated.
+    const int fd = Open(Name, O_CREAT);
     if (fd < 0)
         throw EInOutError::FromErrno(errno);
     Fd = fd;
@@ -175,20 +121,11 @@ int TSlipFile::CountSlips()
 void TSlipFile::ReadSlip(int i)
 {
     RequireOpen();
-    unsigned char* buf = SlipRec.Bytes.data();
-    const off_t at = RecordOffset(i);
-    size_t done = 0;
-    while (done < TSlipRecord::Size) {
-        const ssize_t n = ::pread(Fd, buf + done, TSlipRecord::Size - done, at + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EInOutError::FromErrno(errno);
-        }
-        if (n == 0)
-            throw EInOutError(kReadBeyondEnd);
-        done += size_t(n);
-    }
+    const ssize_t n = ReadAllAt(Fd, SlipRec.Bytes.data(), TSlipRecord::Size, RecordOffset(i));
+    if (n < 0)
+        throw EInOutError::FromErrno(errno);
+    if (size_t(n) < TSlipRecord::Size)
+        throw EInOutError(kReadBeyondEnd);
 }
 
 void TSlipFile::WriteSlip(int i)
@@ -206,7 +143,11 @@ void TSlipFile::AppendSlip(const std::function<void(TSlipRecord&)>& fill)
     RequireOpen();
     // Held from the count that gives the number to the write, so that two copies saving at
     // the same moment cannot take the same index.
-    AppendLock lock(Fd);
+    const TWriteLock lock(Fd);
+    if (lock.State() == TWriteLock::Busy)
+        throw EInOutError(kAccessDenied);
+    if (lock.State() == TWriteLock::Failed)
+        throw EInOutError::FromErrno(lock.Error());
 
     // A seventh digit does not fit the number, and numbers must stay unique.
     auto refuseWhenFull = [](int count) {

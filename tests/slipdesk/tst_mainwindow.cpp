@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QString kErrorBoxText = QString::fromUtf8("Non è stato selezionato niente da cancellare !\r  ");
@@ -114,7 +116,7 @@ private slots:
             QCOMPARE(edit->MaxLength(), maxLength);
             QCOMPARE(edit->isReadOnly(), readOnly);
             // The limit is ours, never Qt's own, which would cut text the program sets.
-            QCOMPARE(edit->maxLength(), 32767);
+            QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             QCOMPARE(button->text(), text);
             QVERIFY(button->font().bold() || name == "ResetBtn" || name == "Salvaallbtn");
