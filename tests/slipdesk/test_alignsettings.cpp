@@ -1,6 +1,8 @@
 #include "slipdesk/alignsettings.h"
 
 #include "platform/errors.h"
+#include "support/childprocess.h"
+#include "support/testfiles.h"
 
 // Qt includes
 #include <QCoreApplication>
@@ -12,24 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <vector>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
@@ -98,37 +93,49 @@ TEST(AlignSettings, UnreadableFileGivesDefaults)
     }
 }
 
-// What a name of the settings file may lead to besides a regular file. The devices are nodes
-// of the test's own beside the link, so that a save that wrongly renames over one replaces
-// nothing of the system's.
+const QByteArray kValidFile = "[ALLINEA]\r\nEDITC=7\r\nEDIT1=95\r\nEDIT2=44\r\n";
+
+// What a name of the settings file may lead to besides a regular file; empty, or why that
+// cannot be made here.
 struct KindCase {
     const char* name;
-    std::function<void(const QString& path)> make;
+    std::function<QString(const QString& path)> make;
+    bool endless; // a read that ignored the kind would never end
 };
-
-void LinkToDevice(const QString& path, dev_t device)
-{
-    const QString node = path + ".device";
-    ASSERT_EQ(mknod(QFile::encodeName(node), S_IFCHR | 0666, device), 0) << "mknod needs root";
-    ASSERT_TRUE(QFile::link(node, path));
-}
 
 const KindCase kNotRegular[] = {
     // With no writer, opening it for reading would wait for ever.
-    {"FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0666), 0); }},
-    {"link to a device of endless bytes", [](const QString& path) { LinkToDevice(path, makedev(1, 5)); }},
-    {"link to a device that swallows writes", [](const QString& path) { LinkToDevice(path, makedev(1, 3)); }},
+    {"FIFO", [](const QString& path) { return mkfifo(QFile::encodeName(path), 0666) == 0 ? QString() : "no FIFO"; }, false},
+    {"link to a device of endless bytes", [](const QString& path) { return LinkToDevice(path, TDevice::Zero); }, true},
+    {"link to a device that swallows writes", [](const QString& path) { return LinkToDevice(path, TDevice::Null); }, false},
 };
 
 TEST(AlignSettings, OnlyARegularFileIsReadOrWritten)
 {
+    QStringList skipped;
     for (const KindCase& c : kNotRegular) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath("Allinea.ini");
-        c.make(path);
-        ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+        const QString unavailable = c.make(path);
+        if (!unavailable.isEmpty()) {
+            skipped << QString::fromUtf8(c.name) + ": " + unavailable;
+            continue;
+        }
+        const QStringList entries = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+        if (c.endless) {
+            // Should the kind go unchecked, the read stops at a bound instead of taking the
+            // machine's memory.
+            EXPECT_TRUE(ChildPassed(RunInChild([&] {
+                if (!BoundAddressSpace())
+                    return false;
+                const TAlignSettings got = LoadAlignSettings(path);
+                return got.Edit1 == "0" && got.Edit2 == "0" && got.EditC == "0";
+            })));
+        } else {
+            ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+        }
 
         const QFileInfo before(path);
         EXPECT_THROW(SaveAlignSettings(path, {"15", "20", "0"}), Exception);
@@ -136,11 +143,24 @@ TEST(AlignSettings, OnlyARegularFileIsReadOrWritten)
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
         EXPECT_FALSE(after.isFile());
-        QStringList entries{"Allinea.ini"};
-        if (before.isSymLink())
-            entries << "Allinea.ini.device";
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), entries);
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join("; ").toStdString();
+}
+
+// A FIFO fed by a program that offers a whole settings file: only a load that learns the kind
+// first gives the defaults, and one that learns it without opening leaves the writer waiting.
+TEST(AlignSettings, FifoWithValidContentIsNeitherReadNorOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Allinea.ini");
+    TFifoWriter writer(path, kValidFile);
+    ASSERT_TRUE(writer.Waiting());
+    ExpectValues(LoadAlignSettings(path), "0", "0", "0");
+    EXPECT_THROW(SaveAlignSettings(path, {"15", "20", "0"}), Exception);
+    EXPECT_EQ(writer.Collect(), kValidFile);
 }
 
 TEST(AlignSettings, FileLargerThanASettingsFileCountsAsUnreadable)
@@ -179,10 +199,10 @@ TEST(AlignSettings, SaveWritesExactlyTheThreeKeys)
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath("Allinea.ini");
         SaveAlignSettings(path, c.values);
-        EXPECT_EQ(ReadBytes(path), c.bytes);
+        EXPECT_EQ(ReadAll(path), c.bytes);
         WriteBytes(path, older);
         SaveAlignSettings(path, c.values);
-        EXPECT_EQ(ReadBytes(path), c.bytes);
+        EXPECT_EQ(ReadAll(path), c.bytes);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{"Allinea.ini"});
     }
@@ -195,7 +215,7 @@ TEST(AlignSettings, HandEditedFileRoundTrips)
     const QString path = dir.filePath("Allinea.ini");
     WriteBytes(path, "[Other]\nA=1\n[allinea]\nedit2 = x7 \nEDITC=abc\nedit1=1e3\n");
     SaveAlignSettings(path, LoadAlignSettings(path));
-    EXPECT_EQ(ReadBytes(path), "[ALLINEA]\r\nEDITC=abc\r\nEDIT1=1e3\r\nEDIT2=x7\r\n");
+    EXPECT_EQ(ReadAll(path), "[ALLINEA]\r\nEDITC=abc\r\nEDIT1=1e3\r\nEDIT2=x7\r\n");
 }
 
 // Failures made without permission bits, which root ignores.
@@ -232,7 +252,7 @@ TEST(AlignSettings, RefusedSaveKeepsWhatWasThere)
         const auto before = QDir(dir.path()).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries);
         QByteArray contents;
         for (const QFileInfo& entry : before)
-            contents += entry.fileName().toUtf8() + ":" + ReadBytes(entry.filePath()) + "|";
+            contents += entry.fileName().toUtf8() + ":" + ReadAll(entry.filePath()) + "|";
 
         // Below the size of the new text, so any write beyond it fails with EFBIG.
         rlimit saved{};
@@ -254,24 +274,16 @@ TEST(AlignSettings, RefusedSaveKeepsWhatWasThere)
         const auto after = QDir(dir.path()).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries);
         QByteArray contentsAfter;
         for (const QFileInfo& entry : after)
-            contentsAfter += entry.fileName().toUtf8() + ":" + ReadBytes(entry.filePath()) + "|";
+            contentsAfter += entry.fileName().toUtf8() + ":" + ReadAll(entry.filePath()) + "|";
         EXPECT_EQ(contentsAfter, contents);
     }
 }
 
-// Runs the check as an ordinary user, in a child process when we are root.
+// Runs the check in a child without root's power over permission bits, so that a folder the
+// test made read-only refuses new files; limits the check lowers end with the child.
 bool RunUnprivileged(const std::function<bool()>& check)
 {
-    if (geteuid() != 0)
-        return check();
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool ok = setgid(65534) == 0 && setuid(65534) == 0 && check();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
+    return ChildPassed(RunInChild([&] { return DropFileRights() && check(); }));
 }
 
 // A program folder the operator may not write, holding a settings file they may: saving
@@ -330,7 +342,7 @@ TEST(AlignSettings, SaveWritesInPlaceWhereTheFolderRefusesNewFiles)
             return true;
         });
         EXPECT_TRUE(ok);
-        EXPECT_EQ(ReadBytes(app.Path()), "[ALLINEA]\r\nEDITC=0\r\nEDIT1=15\r\nEDIT2=20\r\n");
+        EXPECT_EQ(ReadAll(app.Path()), "[ALLINEA]\r\nEDITC=0\r\nEDIT1=15\r\nEDIT2=20\r\n");
         EXPECT_EQ(app.Entries(), QStringList{"Allinea.ini"});
     }
 }
@@ -340,18 +352,21 @@ bool FailsAndKeepsTheOldFile(const InPlaceFolder& app, const TAlignSettings& val
 {
     if (!app.Refuses())
         return false;
-    const QByteArray before = ReadBytes(app.Path());
+    const QByteArray before = ReadAll(app.Path());
     try {
         SaveAlignSettings(app.Path(), values);
         return false;
     } catch (const Exception&) {
     }
-    return ReadBytes(app.Path()) == before;
+    return ReadAll(app.Path()) == before;
 }
 
 TEST(AlignSettings, FailedSaveInPlaceKeepsTheOldOffsets)
 {
-    for (rlim_t room : {rlim_t(0), rlim_t(20)}) {
+    // Room for nothing; room for part of the new text; room for more of it than the 26 bytes
+    // the old and the new text share, so that only a check before the write or the old bytes
+    // put back keep the file as it was.
+    for (rlim_t room : {rlim_t(0), rlim_t(20), rlim_t(27)}) {
         SCOPED_TRACE(room);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -371,33 +386,56 @@ TEST(AlignSettings, FailedSaveInPlaceOnAFullDiskKeepsTheOldOffsets)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const pid_t child = fork();
-    if (child == 0) {
-        int rc = 2;
-        if (unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && mount("tmpfs", QFile::encodeName(dir.path()), "tmpfs", 0, "size=64k,mode=0755") == 0) {
-            // Nearly a page, so that the longer new text needs a page more.
-            const InPlaceFolder app(dir.path(), "; " + QByteArray(4000, '-') + "\r\n" + kOldFile);
-            // Fill what room is left.
-            QFile filler(dir.path() + "/filler");
-            filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) > 0) {
-            }
-            const bool ok = RunUnprivileged([&] {
-                return FailsAndKeepsTheOldFile(app, {"150", "200", QString(5000, QLatin1Char('c'))});
-            });
-            const TAlignSettings kept = LoadAlignSettings(app.Path());
-            rc = ok && kept.Edit1 == "95" && kept.Edit2 == "44" && kept.EditC == "0" ? 0 : 1;
+    std::string why;
+    const int status = RunInChild([&] {
+        why = EnterNamespaces(CLONE_NEWNS);
+        if (!why.empty())
+            ExitSkipped();
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", QFile::encodeName(dir.path()), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            return false;
+        // Nearly a page, so that the longer new text needs a page more.
+        const InPlaceFolder app(dir.path(), "; " + QByteArray(4000, '-') + "\r\n" + kOldFile);
+        // Fill what room is left.
+        QFile filler(dir.path() + "/filler");
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) > 0) {
         }
-        _exit(rc);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "no mount namespace of our own here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        const bool ok = RunUnprivileged([&] {
+            return FailsAndKeepsTheOldFile(app, {"150", "200", QString(5000, QLatin1Char('c'))});
+        });
+        const TAlignSettings kept = LoadAlignSettings(app.Path());
+        return ok && kept.Edit1 == "95" && kept.Edit2 == "44" && kept.EditC == "0";
+    });
+    if (ChildSkipped(status))
+        GTEST_SKIP() << "no mount namespace of our own here, not even inside a user namespace";
+    EXPECT_TRUE(ChildPassed(status));
+}
+
+bool Same(const TAlignSettings& x, const TAlignSettings& y)
+{
+    return x.Edit1 == y.Edit1 && x.Edit2 == y.Edit2 && x.EditC == y.EditC;
+}
+
+// A copy of the program that saves the values over and over, in place, until it is killed.
+pid_t StartSaving(const InPlaceFolder& app, const std::vector<TAlignSettings>& values)
+{
+    return StartChild([&] {
+        if (!DropFileRights() || !app.Refuses())
+            return false;
+        for (;;)
+            for (const TAlignSettings& v : values)
+                SaveAlignSettings(app.Path(), v);
+    });
+}
+
+// Killed by the test's own SIGKILL, not ended by anything else on the way.
+bool Killed(pid_t child)
+{
+    kill(child, SIGKILL);
+    const int status = WaitForChild(child);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // Saves in place killed at any moment leave a file that reads as one of the two values the
@@ -409,30 +447,81 @@ TEST(AlignSettings, SaveInPlaceKilledAtAnyMomentKeepsOneOfTheValues)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const InPlaceFolder app(dir.path(), kOldFile);
-    SaveAlignSettings(app.Path(), a);
-    const auto same = [](const TAlignSettings& x, const TAlignSettings& y) {
-        return x.Edit1 == y.Edit1 && x.Edit2 == y.Edit2 && x.EditC == y.EditC;
-    };
+    ASSERT_TRUE(RunUnprivileged([&] {
+        SaveAlignSettings(app.Path(), a);
+        return true;
+    }));
     int torn = 0;
     for (int round = 0; round < 200; ++round) {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (setgid(65534) == 0 && setuid(65534) == 0 && app.Refuses())
-                for (;;) {
-                    SaveAlignSettings(app.Path(), b);
-                    SaveAlignSettings(app.Path(), a);
-                }
-            _exit(1);
-        }
+        const pid_t child = StartSaving(app, {b, a});
+        ASSERT_GT(child, 0);
         usleep(useconds_t(200 + (round * 37) % 3000));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saves did not run in place";
+        ASSERT_TRUE(Killed(child)) << "the saves did not run in place to the end";
         const TAlignSettings got = LoadAlignSettings(app.Path());
-        torn += !same(got, a) && !same(got, b);
+        torn += !Same(got, a) && !Same(got, b);
     }
     EXPECT_EQ(torn, 0);
+}
+
+// Two copies saving in place at the same moment, each killed at a moment of its own: one never
+// cuts the file under the other's text.
+TEST(AlignSettings, TwoCopiesSavingInPlaceAtOnceKeepOneOfTheirValues)
+{
+    const TAlignSettings a{"5", "2", "0"};
+    const TAlignSettings b{"450", "50", "a value long enough to move the other keys"};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const InPlaceFolder app(dir.path(), kOldFile);
+    ASSERT_TRUE(RunUnprivileged([&] {
+        SaveAlignSettings(app.Path(), a);
+        return true;
+    }));
+    int torn = 0;
+    for (int round = 0; round < 100; ++round) {
+        const pid_t first = StartSaving(app, {a});
+        const pid_t second = StartSaving(app, {b});
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        usleep(useconds_t(300 + (round * 53) % 2500));
+        ASSERT_TRUE(Killed(first)) << "the first copy's saves did not run in place to the end";
+        usleep(useconds_t((round * 29) % 1500));
+        ASSERT_TRUE(Killed(second)) << "the second copy's saves did not run in place to the end";
+        const TAlignSettings got = LoadAlignSettings(app.Path());
+        torn += !Same(got, a) && !Same(got, b);
+    }
+    EXPECT_EQ(torn, 0);
+}
+
+// Another program that keeps its lock on the file for the whole wait: the save in place gives up
+// with the file as it was.
+TEST(AlignSettings, SaveInPlaceGivesUpOnALockHeldByAnotherProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const InPlaceFolder app(dir.path(), kOldFile);
+    const TForeignLock lock(app.Path().toStdString());
+    ASSERT_TRUE(lock.Held());
+    EXPECT_TRUE(RunUnprivileged([&] { return FailsAndKeepsTheOldFile(app, {"15", "20", "0"}); }));
+    ExpectValues(LoadAlignSettings(app.Path()), "95", "44", "0");
+}
+
+// A hand-edited value of any length loads whole and is saved back whole; a text the next load
+// would refuse for its size is not saved at all.
+TEST(AlignSettings, LongValuesAreKeptAndTooLongOnesRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Allinea.ini");
+    const QByteArray longValue(40000, 'x');
+    WriteBytes(path, "[ALLINEA]\r\nEDITC=" + longValue + "\r\nEDIT1=95\r\nEDIT2=44\r\n");
+    const TAlignSettings loaded = LoadAlignSettings(path);
+    EXPECT_EQ(loaded.EditC.size(), longValue.size());
+    SaveAlignSettings(path, loaded);
+    EXPECT_EQ(LoadAlignSettings(path).EditC, QString::fromLatin1(longValue));
+
+    const QByteArray before = ReadAll(path);
+    EXPECT_THROW(SaveAlignSettings(path, {"15", "20", QString(1 << 20, QLatin1Char('y'))}), Exception);
+    EXPECT_EQ(ReadAll(path), before);
 }
 
 TEST(AlignSettings, PathIsInTheProgramsFolderNotTheWorkingFolder)

@@ -1,6 +1,8 @@
 #include "platform/errors.h"
 #include "slipdesk/slipfile.h"
 #include "slipdesk/sliprecord.h"
+#include "support/childprocess.h"
+#include "support/testfiles.h"
 
 // Qt includes
 #include <QDir>
@@ -15,13 +17,11 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,12 +46,6 @@ private:
     QTemporaryDir Dir;
     QString Old;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteAll(const std::string& path, const std::string& bytes)
 {
@@ -105,32 +99,15 @@ std::function<void(TSlipRecord&)> Payer(const std::string& text)
     };
 }
 
-// Runs body in a forked child and gives its exit status; the child never returns into the test.
-int InChild(const std::function<int()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 99;
-        try {
-            rc = body();
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool OtherProcessCanLock(const std::string& path)
 {
-    return InChild([&] {
+    return ChildPassed(RunInChild([&] {
         const int fd = ::open(path.c_str(), O_RDWR);
         struct flock lk {};
         lk.l_type = F_WRLCK;
         lk.l_whence = SEEK_SET;
-        return ::fcntl(fd, F_SETLK, &lk) == 0 ? 0 : 1;
-    }) == 0;
+        return ::fcntl(fd, F_SETLK, &lk) == 0;
+    }));
 }
 
 // ---- the record ----------------------------------------------------------------------------
@@ -294,36 +271,95 @@ TEST(SlipFile, ArchiveThatCannotBeOpenedIsLeftUntouched)
     }
 }
 
-// The archive's name as a link to a device node of the test's own.
-void LinkToDevice(dev_t device)
-{
-    ASSERT_EQ(::mknod("device", S_IFCHR | 0666, device), 0) << "mknod needs root";
-    ASSERT_EQ(::symlink("device", kArchive), 0);
-}
-
 TEST(SlipFile, NameThatLeadsToNoRegularFileIsRefusedWithoutBlocking)
 {
     enum class Op { Open, Reopen };
     const struct Case {
         const char* what;
-        std::function<void()> make;
+        std::function<QString()> make; // empty, or why it cannot be made here
     } cases[] = {
-        {"link to a device that swallows writes", [] { LinkToDevice(makedev(1, 3)); }},
-        {"link to a device of endless bytes", [] { LinkToDevice(makedev(1, 5)); }},
+        {"link to a device that swallows writes", [] { return LinkToDevice(kArchive, TDevice::Null); }},
+        {"link to a device of endless bytes", [] { return LinkToDevice(kArchive, TDevice::Zero); }},
         // Opened for reading alone, a FIFO with no writer would block the open.
-        {"FIFO", [] { ASSERT_EQ(::mkfifo(kArchive, 0666), 0); }},
+        {"FIFO", [] { return ::mkfifo(kArchive, 0666) == 0 ? QString() : QString("no FIFO"); }},
     };
+    QStringList skipped;
     for (const auto& c : cases) {
         for (Op op : {Op::Open, Op::Reopen}) {
-            SCOPED_TRACE(std::string(c.what) + (op == Op::Open ? " at start" : " at a reopen"));
+            const std::string what = std::string(c.what) + (op == Op::Open ? " at start" : " at a reopen");
+            SCOPED_TRACE(what);
             InTempFolder tmp;
-            c.make();
+            const QString unavailable = c.make();
+            if (!unavailable.isEmpty()) {
+                skipped << QString::fromStdString(what) + ": " + unavailable;
+                continue;
+            }
             TSlipFile file;
             EXPECT_EQ(CodeOf([&] { op == Op::Open ? file.OpenSlipFile() : file.ReopenSlipFile(); }), 5);
             EXPECT_FALSE(file.IsOpen());
             EXPECT_EQ(CodeOf([&] { file.AppendSlip(Payer("LOST")); }), 103);
         }
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join("; ").toStdString();
+}
+
+// A program waiting to feed a FIFO of the archive's name is not let through: the kind is learnt
+// without opening the name, at start and at every reopen.
+TEST(SlipFile, WriterWaitingOnAFifoOfThatNameKeepsWaiting)
+{
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "reopen" : "start");
+        InTempFolder tmp;
+        const QByteArray offered = QByteArray::fromStdString(Archive(1));
+        TFifoWriter writer(kArchive, offered);
+        ASSERT_TRUE(writer.Waiting());
+        TSlipFile file;
+        EXPECT_EQ(CodeOf([&] { reopen ? file.ReopenSlipFile() : file.OpenSlipFile(); }), 5);
+        EXPECT_EQ(writer.Collect(), offered);
+    }
+}
+
+// An open that breaks another program's read lease, as a file server's, waits for the lease to
+// be let go instead of failing at once with "I/O error 11".
+TEST(SlipFile, ArchiveUnderALeaseIsOpenedOnceTheLeaseIsLetGo)
+{
+    InTempFolder tmp;
+    WriteAll(kArchive, Archive(2));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    static int leased = -1;
+    const pid_t holder = StartChild([&] {
+        ::close(ready[0]);
+        leased = ::open(kArchive, O_RDONLY);
+        // The lease breaker's open waits until the holder lets go, which it does at the signal.
+        struct sigaction onBreak {};
+        onBreak.sa_handler = [](int) { ::fcntl(leased, F_SETLEASE, F_UNLCK); };
+        ::sigaction(SIGIO, &onBreak, nullptr);
+        const char answer = leased >= 0 && ::fcntl(leased, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        if (answer != 'y')
+            return false;
+        for (;;)
+            ::pause();
+    });
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    if (answer != 'y') {
+        ::kill(holder, SIGKILL);
+        WaitForChild(holder);
+        GTEST_SKIP() << "this file system takes no leases";
+    }
+    TSlipFile file;
+    EXPECT_EQ(CodeOf([&] { file.OpenSlipFile(); }), 0);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(CodeOf([&] { file.ReopenSlipFile(); }), 0);
+    if (file.IsOpen())
+        EXPECT_EQ(file.CountSlips(), 2);
+    ::kill(holder, SIGKILL);
+    WaitForChild(holder);
 }
 
 TEST(SlipFile, LinkToAnArchiveNotMadeYetCreatesIt)
@@ -461,29 +497,6 @@ TEST(SlipFile, CountIsAskedOfTheFileAtEveryCall)
     EXPECT_EQ(mine.SlipRec.Text(TSlipField::Number), "1");
 }
 
-// Lowers the file size limit with SIGXFSZ ignored, so that a write past it fails with EFBIG
-// instead of ending the process; both come back as they were.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &Old);
-        struct rlimit lowered = Old;
-        lowered.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &Old);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-
-private:
-    struct rlimit Old {};
-    void (*OldHandler)(int) = nullptr;
-};
-
 TEST(SlipFile, FullDiskFailsWithCode101AndKeepsWholeRecords)
 {
     // Room for none of the next record, and room for part of it.
@@ -495,6 +508,7 @@ TEST(SlipFile, FullDiskFailsWithCode101AndKeepsWholeRecords)
         file.OpenSlipFile();
         {
             FileSizeLimit limit(2 * kRec + room);
+            ASSERT_TRUE(limit.Lowered());
             EXPECT_EQ(CodeOf([&] { file.AppendSlip(Payer("LOST")); }), 101);
             EXPECT_EQ(SizeOf(kArchive), off_t(2 * kRec + room));
             EXPECT_EQ(file.CountSlips(), 2);
@@ -570,6 +584,7 @@ TEST(SlipFile, AppendLocksTheArchiveFromCountToWriteAndAlwaysUnlocks)
 
     {
         FileSizeLimit limit(kRec);
+        ASSERT_TRUE(limit.Lowered());
         EXPECT_EQ(CodeOf([&] { file.AppendSlip(Payer("two")); }), 101);
     }
     EXPECT_TRUE(OtherProcessCanLock(kArchive));
@@ -640,70 +655,6 @@ TEST(SlipFile, WriteIntoAFileNoLongerNamedIsRefused)
     }
 }
 
-// Another program holding an fcntl lock on the archive until told to let go, in a child.
-class ForeignLock {
-public:
-    explicit ForeignLock(const std::string& path)
-    {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(release_), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release_[1]);
-            const int fd = ::open(path.c_str(), O_RDWR);
-            struct flock lk {};
-            lk.l_type = F_WRLCK;
-            lk.l_whence = SEEK_SET;
-            const char ok = ::fcntl(fd, F_SETLK, &lk) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(release_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release_[0]);
-        char ok = 0;
-        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 'y');
-        ::close(ready[0]);
-    }
-    // The child lets go and ends; with a delay it lets go by itself that much later.
-    void Release(int afterMs = 0)
-    {
-        if (release_[1] < 0)
-            return;
-        if (afterMs > 0) {
-            const pid_t timer = ::fork();
-            if (timer == 0) {
-                ::usleep(useconds_t(afterMs) * 1000);
-                ::_exit(0);
-            }
-            // The child reads the end of the pipe once the timer, which holds its write end too,
-            // has ended.
-            ::close(release_[1]);
-            release_[1] = -1;
-            reaper_ = timer;
-            return;
-        }
-        ::close(release_[1]);
-        release_[1] = -1;
-    }
-    ~ForeignLock()
-    {
-        Release();
-        ::waitpid(pid_, nullptr, 0);
-        if (reaper_ > 0)
-            ::waitpid(reaper_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-    pid_t reaper_ = -1;
-    int release_[2] = {-1, -1};
-};
-
 TEST(SlipFile, ForeignLockHeldTooLongRefusesTheAppend)
 {
     InTempFolder tmp;
@@ -711,7 +662,8 @@ TEST(SlipFile, ForeignLockHeldTooLongRefusesTheAppend)
     TSlipFile file;
     file.OpenSlipFile();
     {
-        ForeignLock lock(kArchive);
+        TForeignLock lock(kArchive);
+        ASSERT_TRUE(lock.Held());
         bool filled = false;
         EXPECT_EQ(CodeOf([&] { file.AppendSlip([&](TSlipRecord& r) { filled = true; Payer("LATE")(r); }); }), 5);
         EXPECT_FALSE(filled);
@@ -719,7 +671,8 @@ TEST(SlipFile, ForeignLockHeldTooLongRefusesTheAppend)
     }
     // A lock let go while the append waits for it: the slip lands.
     {
-        ForeignLock lock(kArchive);
+        TForeignLock lock(kArchive);
+        ASSERT_TRUE(lock.Held());
         lock.Release(200);
         file.AppendSlip(Payer("WAITED"));
     }
