@@ -1,6 +1,7 @@
 // The print offsets: Reset, Salva, the arrows and the reload at every activation.
 #include "support/boxanswer.h"
 #include "support/mainfixture.h"
+#include "support/testfiles.h"
 
 #include "platform/updown.h"
 
@@ -9,12 +10,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteAll(const QString& path, const QByteArray& bytes)
 {
@@ -58,6 +53,22 @@ private slots:
         QCOMPARE(f.Ui()->EditC->text(), QString("7"));
         f.Ui()->Salvaallbtn->click();
         QCOMPARE(ReadAll(f.SettingsFile()), QByteArray("[ALLINEA]\r\nEDITC=7\r\nEDIT1=abc\r\nEDIT2=4\r\n"));
+    }
+
+    // A hand-edited value longer than a line edit holds by default shows whole and is saved back
+    // whole.
+    void longValuesAreNeitherCutNorLost()
+    {
+        TMainFixture f;
+        const QByteArray editC(40000, 'c');
+        const QByteArray edit1 = "1" + QByteArray(32999, '0');
+        const QByteArray stored = "[ALLINEA]\r\nEDITC=" + editC + "\r\nEDIT1=" + edit1 + "\r\nEDIT2=4\r\n";
+        WriteAll(f.SettingsFile(), stored);
+        f.Show();
+        QCOMPARE(f.Ui()->EditC->text().size(), editC.size());
+        QCOMPARE(f.Ui()->Edit1->text().size(), edit1.size());
+        f.Ui()->Salvaallbtn->click();
+        QCOMPARE(ReadAll(f.SettingsFile()), stored);
     }
 
     void arrowStepFromAnOddText_data()

@@ -8,7 +8,9 @@
 #include "platform/reportpreview.h"
 #include "platform/reportprint.h"
 #include "support/boxanswer.h"
+#include "support/childprocess.h"
 #include "support/reportpdf.h"
+#include "support/testfiles.h"
 
 // Qt includes
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -32,6 +35,7 @@
 // system includes
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,38 +93,9 @@ protected:
     }
 };
 
-// A file-size limit on this process while it lives, the simplest full disk; SIGXFSZ is
-// ignored meanwhile, so that a write past the limit fails instead of ending the test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    struct sigaction oldAction_ {};
-};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// Set in a run of this program that a check started to run one of its rows under a bound on
+// its memory.
+const char kBoundedRun[] = "SLIPDESK_BOUNDED_RUN";
 
 // Records when a control receives a mouse press.
 class PressLog : public QObject {
@@ -510,8 +485,8 @@ void TestReportPreview::failedSaveKeepsTheOlderFile()
 void TestReportPreview::openRefusesAnythingButARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a FIFO") << "fifo";
-    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("a FIFO fed a saved report") << "fifo";
+    QTest::newRow("a link to a device of endless bytes") << "zero";
     QTest::newRow("a saved report grown one byte past the limit") << "large";
 }
 
@@ -521,11 +496,35 @@ void TestReportPreview::openRefusesAnythingButARegularFile()
     FillAndPlace();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    const QByteArray name = QFile::encodeName(path);
+    std::unique_ptr<TFifoWriter> writer;
+    QByteArray offered;
     if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        // A report the preview would take, but for the kind of file it comes through.
+        const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+        QVERIFY(report_->QREP->SaveToPdf(saved));
+        offered = ReadAll(saved);
+        writer = std::make_unique<TFifoWriter>(path, offered);
+        QVERIFY(writer->Waiting());
     } else if (kind == QLatin1String("zero")) {
-        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        const QString unavailable = LinkToDevice(path, TDevice::Zero);
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        if (!qEnvironmentVariableIsSet(kBoundedRun)) {
+            // Should the kind go unchecked, the read stops at a bound instead of taking the
+            // machine's memory: the row runs again in a program of its own under that bound.
+            QProcess bounded;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kBoundedRun), QStringLiteral("1"));
+            bounded.setProcessEnvironment(environment);
+            bounded.setProcessChannelMode(QProcess::MergedChannels);
+            bounded.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("openRefusesAnythingButARegularFile:") + QString::fromLatin1(QTest::currentDataTag())});
+            QVERIFY(bounded.waitForFinished(300000));
+            const QByteArray output = bounded.readAll();
+            QVERIFY2(bounded.exitStatus() == QProcess::NormalExit && bounded.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestReportPreview::openRefusesAnythingButARegularFile("), output.constData());
+            return;
+        }
     } else {
         // A report the preview would take, but for its size; sparse, it takes no room on the disk.
         QVERIFY(report_->QREP->SaveToPdf(path));
@@ -544,6 +543,9 @@ void TestReportPreview::openRefusesAnythingButARegularFile()
     QVERIFY(!opened);
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().Caption, QStringLiteral("Error"));
+    // The kind was learnt without opening the FIFO: its writer still waits with the report.
+    if (writer)
+        QCOMPARE(writer->Collect(), offered);
 }
 
 void TestReportPreview::printerSetupStaysWithTheReport()
@@ -674,6 +676,8 @@ void TestReportPreview::programEndEndsPrintAndPreview()
 
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariableIsSet(kBoundedRun) && !BoundAddressSpace())
+        return 2;
     // Printing must never reach the machine's own scheduler, nor a user's default printer.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
