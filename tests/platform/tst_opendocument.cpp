@@ -1,4 +1,5 @@
 #include "platform/opendocument.h"
+#include "support/childprocess.h"
 
 #include <sched.h>
 
@@ -21,6 +22,8 @@ printf '%s\n' "$@" > "$out.part" && mv "$out.part" "$out"
 )";
 
 bool gIsolated = false;
+// Why the desktop's opener could not be started here, when it could not.
+QString gNotIsolated;
 
 // Records a request as the stand-in opener would.
 class TFileHandler : public QObject {
@@ -60,6 +63,14 @@ private:
                 calls.append(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts));
         }
         return calls;
+    }
+
+    // The request went to the stand-in handler only: what the desktop's opener makes of it was
+    // not seen.
+    static void SkipWhereNotIsolated()
+    {
+        if (!gIsolated)
+            QSKIP(qPrintable(QStringLiteral("only the request was checked, not the desktop's opener: ") + gNotIsolated));
     }
 
     void ClearCalls()
@@ -118,6 +129,7 @@ private slots:
         const QUrl url = QUrl::fromEncoded(args.first().toUtf8());
         QVERIFY(url.isLocalFile());
         QCOMPARE(url.toLocalFile(), expected);
+        SkipWhereNotIsolated();
     }
 
     // The document is missing: the desktop is asked each time, and nothing shows or changes.
@@ -138,6 +150,7 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(QDir::currentPath(), QDir(FWork->path()).absolutePath());
         QVERIFY(QDir(FWork->path()).isEmpty());
+        SkipWhereNotIsolated();
     }
 };
 
@@ -145,9 +158,11 @@ int main(int argc, char* argv[])
 {
     // The offscreen platform opens no documents at all; the VNC one hands them to the desktop's
     // opener as a desktop session does. Its server listens on every interface, so it runs only
-    // inside a network namespace of the test's own; where none can be made (not root), the
-    // desktop's opener is stood in for by a handler of the file scheme instead.
-    gIsolated = unshare(CLONE_NEWNET) == 0;
+    // inside a network namespace of the test's own, inside a user namespace where the test is
+    // not root. Where neither can be made, a handler of the file scheme takes the request and
+    // the checks of the opener skip.
+    gNotIsolated = QString::fromStdString(EnterNamespaces(CLONE_NEWNET));
+    gIsolated = gNotIsolated.isEmpty();
     qputenv("QT_QPA_PLATFORM", gIsolated ? "vnc:size=320x240:port=0" : "offscreen");
     QApplication app(argc, argv);
     TFileHandler handler;
