@@ -25,6 +25,24 @@ QWidget* PressedWindow(QObject* receiver, const QEvent* event)
     return static_cast<QWidget*>(receiver)->window();
 }
 
+// What ends the wait for a press's focus: another press, a key, or a focus-in that is not its
+// own, such as a message box's.
+bool EndsPressFocus(QObject* receiver, const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Seen as it reaches its control; its window gets it first.
+        return PressedWindow(receiver, event) != nullptr;
+    case QEvent::KeyPress:
+        return true;
+    case QEvent::FocusIn:
+        return receiver->isWidgetType();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -177,18 +195,24 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         // Measured after the activation handler, which may have moved the focus itself.
         const QPointer<QWidget> pressed = PressedWindow(receiver, event);
         const QPointer<QWidget> focusBefore = pressed ? pressed->focusWidget() : nullptr;
-        const bool pressFocusArrives =
-            event->type() == QEvent::FocusIn && pressFocus_ && receiver == pressFocus_.data();
+        // In an active window the press's focus-in, and any handler of it, comes at once;
+        // only a press into a window not active yet leaves it to the activation.
+        const bool awaitsActivation = pressed && !pressed->isActiveWindow();
+        const QPointer<QWidget> noted = pressFocus_;
+        const bool pressFocusArrives = event->type() == QEvent::FocusIn && noted && receiver == noted.data();
+        if (!pressFocusArrives && EndsPressFocus(receiver, event))
+            pressFocus_ = nullptr;
 
         const bool handled = QApplication::notify(receiver, event);
 
-        if (pressFocusArrives)
+        // Used once: the filters have seen it with this focus-in.
+        if (pressFocusArrives && pressFocus_ == noted)
             pressFocus_ = nullptr;
-        if (pressed) {
+        if (awaitsActivation && pressed) {
             // A control that is its window's focus widget now but has no focus yet gets it
-            // with the window's activation.
+            // with the window's activation; a second press into it before that still waits.
             QWidget* focusAfter = pressed->focusWidget();
-            if (focusAfter && focusAfter != focusBefore && !focusAfter->hasFocus())
+            if (focusAfter && !focusAfter->hasFocus() && (focusAfter != focusBefore || focusAfter == noted))
                 pressFocus_ = focusAfter;
         }
         return handled;

@@ -59,7 +59,9 @@ public:
     // The control a click moved the focus to while its window was not active yet, until that
     // control's focus-in has been delivered. On X11 such a press arrives before the window is
     // active, so the focus it gives comes only with the activation and is marked as the
-    // window's return, as if the control had held the focus all along.
+    // window's return, as if the control had held the focus all along. The note serves that
+    // one focus-in; the next press, key or focus-in elsewhere drops it, so that a focus that
+    // comes back later (after a message box, at a new activation) stays a return.
     QWidget* PressFocus() const { return pressFocus_; }
 
     // Asks the message loop, nested ones included, to end.

@@ -1,6 +1,8 @@
 // The amount-in-letters field and the four digit-only fields, driven through the keyboard.
 #include "support/boxanswer.h"
+#include "support/closepreview.h"
 #include "support/mainfixture.h"
+#include "support/noprintsystem.h"
 
 #include "platform/edit.h"
 #include "platform/messagebox.h"
@@ -12,6 +14,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,8 @@ namespace {
 const QString kErrorBoxText = QString::fromUtf8("Non è stato selezionato niente da cancellare !\r  ");
 const QString kDigitsOnly = QStringLiteral("Accetto solo valori numerici !!");
 const QString kBefore = QStringLiteral("#prima/00#");
+// A point of the main window where no control lies.
+const QPoint kBackground(480, 40);
 
 QList<TEdit*> DigitFields(Ui::TMainFM* ui)
 {
@@ -33,16 +38,6 @@ void TabIntoHolder(Ui::TMainFM* ui)
     ui->CENTES->setFocus();
     QTest::keyClick(ui->CENTES, Qt::Key_Tab);
 }
-
-// Closes the preview window however a check inside its loop ends.
-struct ClosePreviewOnExit {
-    TQRFM* report;
-    ~ClosePreviewOnExit()
-    {
-        if (TQRStandardPreview* window = report->QREP->PreviewWindow())
-            window->close();
-    }
-};
 
 // A key press with the text the platform gives it, not the one QTest would make up.
 void PressWithText(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text)
@@ -193,13 +188,16 @@ private slots:
     void enterRunsForAClickThatActivatesTheWindow_data()
     {
         QTest::addColumn<bool>("preview");
-        QTest::newRow("the preview window holds the focus") << true;
-        QTest::newRow("another application holds the focus") << false;
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("the preview window holds the focus") << true << false;
+        QTest::newRow("another application holds the focus") << false << false;
+        QTest::newRow("another application holds the focus, two clicks before the activation") << false << true;
     }
 
     void enterRunsForAClickThatActivatesTheWindow()
     {
         QFETCH(bool, preview);
+        QFETCH(bool, twice);
         TMainFixture f;
         TQRFM report;
         f.Show();
@@ -219,6 +217,8 @@ private slots:
             ui->CENTES->setText("50");
             ui->IMPLETT->setText(kBefore);
             QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
+            if (twice)
+                QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
             if (!preview)
                 f.Form()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(f.Form()));
@@ -235,6 +235,50 @@ private slots:
             clickIntoHolder(&other);
         }
         QVERIFY(clicked);
+    }
+
+    // A click into INTEST1 whose activation does not follow, as a window manager may keep the
+    // focus where it is: what the operator does next ends its wait, and a later activation
+    // is a return.
+    void clickWithoutActivationIsForgotten_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("a key in the other window") << "key";
+        QTest::newRow("a click in the other window") << "click";
+        QTest::newRow("the focus moves in the other window") << "focus";
+    }
+
+    void clickWithoutActivationIsForgotten()
+    {
+        QFETCH(QString, next);
+        TMainFixture f;
+        f.Show();
+        Ui::TMainFM* ui = f.Ui();
+        ui->IMPORTO->setText("150");
+        ui->IMPLETT->setText(kBefore);
+        QWidget other;
+        other.resize(200, 100);
+        auto* first = new QLineEdit(&other);
+        auto* second = new QLineEdit(&other);
+        second->move(0, 50);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+
+        QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
+        QCOMPARE(f.Form()->focusWidget(), static_cast<QWidget*>(ui->INTEST1));
+        QVERIFY(!ui->INTEST1->hasFocus());
+        if (next == "key")
+            QTest::keyClick(first, Qt::Key_A);
+        else if (next == "click")
+            QTest::mouseClick(second, Qt::LeftButton);
+        else
+            second->setFocus();
+        f.Form()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.Form()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->INTEST1));
+        QCOMPARE(ui->IMPLETT->text(), kBefore);
     }
 
     void enterDoesNotRunOnReturn_data()
@@ -283,11 +327,26 @@ private slots:
         QCOMPARE(ui->IMPLETT->text(), QString("#tredici/00#"));
     }
 
+    void pastedBadAmountShowsOneErrorBox_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("back");
+        // How the window gets the focus back after the box: from the window system, or only
+        // at the next click into it, as on an X server with no window manager.
+        for (const char* back : {"activation", "click"}) {
+            QTest::newRow(qPrintable(QString("Tab from CENTES, back by %1").arg(back))) << "tab" << back;
+            QTest::newRow(qPrintable(QString("click from CCNR, back by %1").arg(back))) << "click" << back;
+        }
+    }
+
     void pastedBadAmountShowsOneErrorBox()
     {
+        QFETCH(QString, way);
+        QFETCH(QString, back);
         TMainFixture f;
         f.Show();
         Ui::TMainFM* ui = f.Ui();
+        QVERIFY(!f.Form()->childAt(kBackground));
         TabIntoHolder(ui);
         QCOMPARE(ui->IMPLETT->text(), QString("#Zero /00#"));
 
@@ -299,8 +358,14 @@ private slots:
         QCOMPARE(ui->IMPORTO->text(), QString("12a"));
         QCOMPARE(boxes.Seen().size(), 0);
 
-        QTest::keyClick(ui->IMPORTO, Qt::Key_Tab);
-        QTest::keyClick(ui->CENTES, Qt::Key_Tab);
+        if (way == "tab") {
+            QTest::keyClick(ui->IMPORTO, Qt::Key_Tab);
+            QTest::keyClick(ui->CENTES, Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(ui->CCNR, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->CCNR));
+            QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
+        }
         QCOMPARE(boxes.Seen().size(), 1);
         const TSeenBox& box = boxes.Seen()[0];
         QCOMPARE(box.Caption, QString("Error"));
@@ -308,11 +373,25 @@ private slots:
         QCOMPARE(box.Icon, QMessageBox::Critical);
         QCOMPARE(box.Buttons, QStringList({"OK"}));
         QCOMPARE(ui->IMPLETT->text(), QString("#Zero /00#"));
+
         // The focus comes back to INTEST1 when the box closes, and that raises nothing more.
-        QVERIFY(ReturnFromBox(f.Form()));
+        if (back == "click")
+            QTest::mouseClick(f.Form(), Qt::LeftButton, Qt::NoModifier, kBackground);
+        const bool returned = ReturnFromBox(f.Form());
+        QCOMPARE(boxes.Seen().size(), 1);
+        QVERIFY(returned);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->INTEST1));
+        // Nor do later clicks into the window and into the field that holds the focus.
+        QTest::mouseClick(f.Form(), Qt::LeftButton, Qt::NoModifier, kBackground);
+        QTest::mouseClick(ui->INTEST1, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->INTEST1));
         QCoreApplication::processEvents();
         QCOMPARE(boxes.Seen().size(), 1);
+
+        // Entering again runs the handler again.
+        QTest::keyClick(ui->INTEST1, Qt::Key_Backtab);
+        QTest::keyClick(ui->CENTES, Qt::Key_Tab);
+        QCOMPARE(boxes.Seen().size(), 2);
     }
 
     // ---- the digit-only fields --------------------------------------------------------
@@ -661,5 +740,13 @@ private slots:
 
 } // namespace
 
-SLIPDESK_TEST_MAIN(TestEntryFields)
+int main(int argc, char* argv[])
+{
+    // The preview asks the print library for printers: never the machine's or the user's.
+    TNoPrintSystem noPrintSystem;
+    TApplication app(argc, argv);
+    app.Title = QStringLiteral("Tarvuline 1Qev ver.3");
+    TestEntryFields test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_entryfields.moc"
