@@ -84,6 +84,19 @@ TEST(Ansi, CodePage1252Characters)
     EXPECT_EQ(ToAnsi(QString(QChar(0xD83D)) + "x" + QChar(0xDE00)), "?x?");
 }
 
+TEST(Ansi, TextIsComposedBeforeItIsConverted)
+{
+    // A letter and its accent apart, as text pasted from some systems holds them, is the code
+    // page's accented letter; an accent with no letter of the code page to go on stays apart.
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("Citte\u0301 e\u0300 n\u0303")), std::string("Citt\xE9 \xE8 \xF1"));
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("q\u0301")), "q?");
+    // Composing leaves each of the code page's own characters as it is, control bytes included.
+    for (int b = 0; b < 256; ++b) {
+        const QString c = FromAnsi(std::string(1, char(b)));
+        EXPECT_EQ(c.normalized(QString::NormalizationForm_C), c) << b;
+    }
+}
+
 TEST(InOutError, ErrnoMapping)
 {
     const struct {

@@ -175,6 +175,35 @@ TEST_F(ReportLabels, FillCopiesEachFieldIntoItsTwoLabels)
         EXPECT_TRUE(Label(row.label).Caption().isEmpty()) << row.label;
 }
 
+// What prints is what the archive holds: the text in the 8-bit code page, composed, a character
+// it lacks as "?", and not cut to a record field's capacity.
+TEST_F(ReportLabels, CaptionsAreTheTextsAsTheArchiveHoldsThem)
+{
+    const struct {
+        const char* why;
+        const char* field;
+        QString typed;
+        QString printed;
+    } cases[] = {
+        {"a letter the code page lacks", "LOCAL", QString::fromUtf8("Wrocław"), QStringLiteral("Wroc?aw")},
+        {"an accent typed apart from its letter", "INTEST1", QString::fromUtf8("Citte\u0301"), QString::fromUtf8("Citt\u00E9")},
+        {"a character outside the Basic Multilingual Plane", "VIA", QString::fromUtf8("Via \U0001F600 1"), QStringLiteral("Via ? 1")},
+        {"the code page's own characters", "CAUSAL1", QString::fromUtf8("€ Œ ™ ÿ"), QString::fromUtf8("€ Œ ™ ÿ")},
+        {"longer than the record keeps", "IMPLETT", QStringLiteral("#settantasettemilaquattrocentocinquantaquattro/00#"),
+            QStringLiteral("#settantasettemilaquattrocentocinquantaquattro/00#")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Set(c.field, c.typed);
+        FillReportLabels(*form_, *report_);
+        for (const LabelRow& row : kLabels) {
+            if (QLatin1String(row.field) == QLatin1String(c.field)) {
+                EXPECT_EQ(Label(row.label).Caption(), c.printed) << row.label;
+            }
+        }
+    }
+}
+
 TEST_F(ReportLabels, AutoSizeTakesTheWholeTextFixedWidthItsFirstLine)
 {
     const QString words = QStringLiteral("#settecentosettantasettemilionisettecentosettantasettemila/77# e altro");
