@@ -255,20 +255,16 @@ TEST(AlignSettings, RefusedSaveKeepsWhatWasThere)
             contents += entry.fileName().toUtf8() + ":" + ReadAll(entry.filePath()) + "|";
 
         // Below the size of the new text, so any write beyond it fails with EFBIG.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 8;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool thrown = false;
-        try {
-            SaveAlignSettings(path, {"15", "20", "0"});
-        } catch (const Exception&) {
-            thrown = true;
+        {
+            const FileSizeLimit limit(8);
+            ASSERT_TRUE(limit.Lowered());
+            try {
+                SaveAlignSettings(path, {"15", "20", "0"});
+            } catch (const Exception&) {
+                thrown = true;
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
         EXPECT_TRUE(thrown);
 
         const auto after = QDir(dir.path()).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries);
