@@ -40,19 +40,18 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The descriptor only when it is a regular file, else closed; errno set when fstat failed.
-TOpenResult KeepRegular(int fd, int& kept)
+// Whether fd is a regular file (the same one as same, where given), learnt into st. Anything
+// else is closed again; errno is set where fstat failed.
+TOpenResult CheckRegular(int fd, struct stat& st, const struct stat* same = nullptr)
 {
-    struct stat st;
     if (::fstat(fd, &st) < 0) {
         CloseKeepingErrno(fd);
         return TOpenResult::Failed;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || (same && !SameFile(st, *same))) {
         ::close(fd);
         return TOpenResult::NotRegular;
     }
-    kept = fd;
     return TOpenResult::Opened;
 }
 
@@ -72,20 +71,18 @@ TOpenResult OpenRegularFile(const std::string& path, int flags, int& fd, unsigne
         const int created = OpenRetried(path.c_str(), openFlags | O_CREAT | O_NONBLOCK, mode_t(mode));
         if (created < 0)
             return TOpenResult::Failed;
-        const TOpenResult result = KeepRegular(created, fd);
-        if (result == TOpenResult::Opened)
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        struct stat st;
+        const TOpenResult result = CheckRegular(created, st);
+        if (result == TOpenResult::Opened) {
+            ::fcntl(created, F_SETFL, ::fcntl(created, F_GETFL) & ~O_NONBLOCK);
+            fd = created;
+        }
         return result;
     }
     struct stat kind;
-    if (::fstat(at, &kind) < 0) {
-        CloseKeepingErrno(at);
-        return TOpenResult::Failed;
-    }
-    if (!S_ISREG(kind.st_mode)) {
-        ::close(at);
-        return TOpenResult::NotRegular;
-    }
+    const TOpenResult known = CheckRegular(at, kind);
+    if (known != TOpenResult::Opened)
+        return known;
     // The same file, not the name again, which may lead elsewhere by now; in blocking mode, so
     // that an open which breaks a file server's lease waits for it to be let go.
     const std::string same = "/proc/self/fd/" + std::to_string(at);
@@ -94,16 +91,10 @@ TOpenResult OpenRegularFile(const std::string& path, int flags, int& fd, unsigne
     if (opened < 0)
         return TOpenResult::Failed;
     struct stat st;
-    if (::fstat(opened, &st) < 0) {
-        CloseKeepingErrno(opened);
-        return TOpenResult::Failed;
-    }
-    if (!S_ISREG(st.st_mode) || !SameFile(st, kind)) {
-        ::close(opened);
-        return TOpenResult::NotRegular;
-    }
-    fd = opened;
-    return TOpenResult::Opened;
+    const TOpenResult result = CheckRegular(opened, st, &kind);
+    if (result == TOpenResult::Opened)
+        fd = opened;
+    return result;
 }
 
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes)

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <sched.h>
 #include <sys/mount.h>
@@ -434,56 +435,63 @@ bool Killed(pid_t child)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Saves in place, of a short text and of one long enough to move the other keys, into a program
+// folder that refuses new files; the file starts as the short one.
+class InPlaceSaves : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        app_ = std::make_unique<InPlaceFolder>(dir_.path(), kOldFile);
+        ASSERT_TRUE(RunUnprivileged([&] {
+            SaveAlignSettings(app_->Path(), kShort);
+            return true;
+        }));
+    }
+
+    // The file reads as neither of the two.
+    bool Torn() const
+    {
+        const TAlignSettings got = LoadAlignSettings(app_->Path());
+        return !Same(got, kShort) && !Same(got, kLong);
+    }
+
+    const TAlignSettings kShort{"5", "2", "0"};
+    const TAlignSettings kLong{"450", "50", "a value long enough to move the other keys"};
+    QTemporaryDir dir_;
+    std::unique_ptr<InPlaceFolder> app_;
+};
+
 // Saves in place killed at any moment leave a file that reads as one of the two values the
 // saves alternate between, never as neither.
-TEST(AlignSettings, SaveInPlaceKilledAtAnyMomentKeepsOneOfTheValues)
+TEST_F(InPlaceSaves, KilledAtAnyMomentKeepOneOfTheValues)
 {
-    const TAlignSettings a{"5", "2", "0"};
-    const TAlignSettings b{"450", "50", "a value long enough to move the other keys"};
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const InPlaceFolder app(dir.path(), kOldFile);
-    ASSERT_TRUE(RunUnprivileged([&] {
-        SaveAlignSettings(app.Path(), a);
-        return true;
-    }));
     int torn = 0;
     for (int round = 0; round < 200; ++round) {
-        const pid_t child = StartSaving(app, {b, a});
+        const pid_t child = StartSaving(*app_, {kLong, kShort});
         ASSERT_GT(child, 0);
         usleep(useconds_t(200 + (round * 37) % 3000));
         ASSERT_TRUE(Killed(child)) << "the saves did not run in place to the end";
-        const TAlignSettings got = LoadAlignSettings(app.Path());
-        torn += !Same(got, a) && !Same(got, b);
+        torn += Torn();
     }
     EXPECT_EQ(torn, 0);
 }
 
 // Two copies saving in place at the same moment, each killed at a moment of its own: one never
 // cuts the file under the other's text.
-TEST(AlignSettings, TwoCopiesSavingInPlaceAtOnceKeepOneOfTheirValues)
+TEST_F(InPlaceSaves, TwoCopiesAtOnceKeepOneOfTheirValues)
 {
-    const TAlignSettings a{"5", "2", "0"};
-    const TAlignSettings b{"450", "50", "a value long enough to move the other keys"};
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const InPlaceFolder app(dir.path(), kOldFile);
-    ASSERT_TRUE(RunUnprivileged([&] {
-        SaveAlignSettings(app.Path(), a);
-        return true;
-    }));
     int torn = 0;
     for (int round = 0; round < 100; ++round) {
-        const pid_t first = StartSaving(app, {a});
-        const pid_t second = StartSaving(app, {b});
+        const pid_t first = StartSaving(*app_, {kShort});
+        const pid_t second = StartSaving(*app_, {kLong});
         ASSERT_GT(first, 0);
         ASSERT_GT(second, 0);
         usleep(useconds_t(300 + (round * 53) % 2500));
         ASSERT_TRUE(Killed(first)) << "the first copy's saves did not run in place to the end";
         usleep(useconds_t((round * 29) % 1500));
         ASSERT_TRUE(Killed(second)) << "the second copy's saves did not run in place to the end";
-        const TAlignSettings got = LoadAlignSettings(app.Path());
-        torn += !Same(got, a) && !Same(got, b);
+        torn += Torn();
     }
     EXPECT_EQ(torn, 0);
 }
