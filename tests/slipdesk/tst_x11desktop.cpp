@@ -103,8 +103,8 @@ bool ClickInto(QWidget* target)
 }
 
 // Counts the message boxes that take the focus and closes each with the Return key through
-// the X server, as the operator would. A box left open by a lost key is closed all the same,
-// and noted, so that no check hangs in its loop.
+// the X server, as the operator would. A box that never gets the focus, or that a lost key
+// leaves open, is closed all the same and noted, so that no check hangs in its loop.
 class TBoxCloser : public QObject {
 public:
     TBoxCloser()
@@ -122,25 +122,29 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        if (box == closing_) {
-            if (++waited_ > 500) {
-                stuck_ = true;
-                box->close();
-            }
+        if (box != current_) {
+            current_ = box;
+            polls_ = 0;
+            keyPressed_ = false;
+        }
+        if (++polls_ > 500) {
+            stuck_ = true;
+            box->close();
             return;
         }
         // Only once the box holds the focus, as the operator sees it.
-        if (!box->isActiveWindow())
+        if (keyPressed_ || !box->isActiveWindow())
             return;
-        closing_ = box;
-        waited_ = 0;
+        keyPressed_ = true;
+        polls_ = 0;
         texts_.append(box->property("messageText").toString());
         PressKeys(QStringLiteral("Return"));
     }
 
     QTimer timer_;
-    QPointer<QMessageBox> closing_;
-    int waited_ = 0;
+    QPointer<QMessageBox> current_;
+    int polls_ = 0;
+    bool keyPressed_ = false;
     QStringList texts_;
     bool stuck_ = false;
 };
@@ -381,9 +385,12 @@ class TestX11Desktop : public QObject {
 private slots:
     void initTestCase()
     {
+        QStringList missing;
         for (const char* tool : kTools)
-            QVERIFY2(!Tool(tool).isEmpty(), qPrintable(QStringLiteral("%1 is not installed (scripts/setup.sh installs it)")
-                .arg(QLatin1String(tool))));
+            if (Tool(tool).isEmpty())
+                missing.append(QLatin1String(tool));
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not installed: %1 (scripts/setup.sh installs the tools the tests use)")
+            .arg(missing.join(QLatin1String(", ")))));
     }
 
     void onDesktop_data()
