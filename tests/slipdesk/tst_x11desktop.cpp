@@ -179,6 +179,42 @@ int RunOtherProgram(TApplication& app)
     return app.exec();
 }
 
+// Starts the copy that stands for another program, and ends it however the check ends.
+class TOtherProgram {
+public:
+    ~TOtherProgram()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(30000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+
+    // True once its window has the focus.
+    bool Start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QLatin1String(kOnServer));
+        env.insert(QLatin1String(kOtherProgram), QStringLiteral("1"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(), {});
+        if (!process_.waitForStarted()) {
+            qWarning("another program: %s", qPrintable(process_.errorString()));
+            return false;
+        }
+        QByteArray said;
+        while (!said.endsWith('\n') && process_.waitForReadyRead(60000))
+            said += process_.readAllStandardOutput();
+        return said == "active\n";
+    }
+
+private:
+    QProcess process_;
+};
+
 class TestOnServer : public QObject {
     Q_OBJECT
 private slots:
@@ -223,28 +259,8 @@ private slots:
         ui->CENTES->setText("50");
         ui->IMPLETT->setText(kBefore);
 
-        QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QLatin1String(kOnServer));
-        env.insert(QLatin1String(kOtherProgram), QStringLiteral("1"));
-        other.setProcessEnvironment(env);
-        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        other.start(QCoreApplication::applicationFilePath(), {});
-        const struct EndOther {
-            QProcess& other;
-            ~EndOther()
-            {
-                other.closeWriteChannel();
-                if (!other.waitForFinished(30000))
-                    other.kill();
-                other.waitForFinished();
-            }
-        } end{other};
-        QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
-        QByteArray said;
-        while (!said.endsWith('\n') && other.waitForReadyRead(60000))
-            said += other.readAllStandardOutput();
-        QCOMPARE(said, QByteArray("active\n"));
+        TOtherProgram other;
+        QVERIFY(other.Start());
         QTRY_VERIFY(!f.Form()->isActiveWindow());
         QCOMPARE(ui->IMPLETT->text(), kBefore);
 
@@ -259,6 +275,7 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::newRow("click from CCNR") << "click";
         QTest::newRow("Tab from CENTES") << "tab";
+        QTest::newRow("click from another program") << "other";
     }
 
     void holderErrorBoxShowsOnce()
@@ -276,9 +293,15 @@ private slots:
         QTRY_COMPARE(ui->IMPORTO->text(), QString("12a"));
 
         TBoxCloser boxes;
+        TOtherProgram other;
         if (way == "click") {
             QVERIFY(ClickInto(ui->CCNR));
             QTRY_VERIFY(ui->CCNR->hasFocus());
+            QVERIFY(ClickInto(ui->INTEST1));
+        } else if (way == "other") {
+            ui->CCNR->setFocus();
+            QVERIFY(other.Start());
+            QTRY_VERIFY(!f.Form()->isActiveWindow());
             QVERIFY(ClickInto(ui->INTEST1));
         } else {
             ui->CENTES->setFocus();
