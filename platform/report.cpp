@@ -1,5 +1,6 @@
 #include "platform/report.h"
 
+#include "platform/errors.h"
 #include "platform/regularfile.h"
 #include "platform/reportpreview.h"
 #include "platform/reportprint.h"
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,12 +59,6 @@ void PaintBand(QPainter& painter, const TQRPage& page, const TQRBand& band)
         painter.drawText(rect, flags, label.Line());
     }
     painter.restore();
-}
-
-QMarginsF MarginsInMillimetres(const TQRPage& page)
-{
-    return QMarginsF(page.LeftMargin / 10.0, page.TopMargin / 10.0, page.RightMargin / 10.0,
-        page.BottomMargin / 10.0);
 }
 
 } // namespace
@@ -181,17 +177,47 @@ bool TQuickRep::SaveToPdf(const QString& path) const
     return !bytes.isEmpty() && SaveWholeFile(path, bytes).isEmpty();
 }
 
-void TQuickRep::ApplyPage(QPrinter& printer) const
+// The page's margins are the report's, where its band starts on the sheet; they are not asked
+// of the printer, whose driver refuses margins narrower than its unprintable border. In
+// full-page mode the pages paint from the sheet's corner, as they are made for, and each label
+// lands where it lands on any queue; what falls into the border is the printer's business.
+bool TQuickRep::ApplyPage(QPrinter& printer) const
 {
-    printer.setPageLayout(QPageLayout(QPageSize(Page.PaperSize), Page.Orientation,
-        MarginsInMillimetres(Page), QPageLayout::Millimeter));
+    const QPageSize paper(Page.PaperSize);
+    // Qt's print engine takes a paper the driver lacks as a size of its own, which the queue
+    // would then print on another; it is refused here by the rule Qt's engine applies to a
+    // whole layout: the driver lists the paper, takes sizes of any kind, or lists none at all
+    // (a queue without a driver).
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        const QPrinterInfo device(printer);
+        const QList<QPageSize> sizes = device.supportedPageSizes();
+        const bool listed = std::any_of(sizes.begin(), sizes.end(),
+            [&paper](const QPageSize& size) { return size.isEquivalentTo(paper); });
+        if (!listed && !sizes.isEmpty() && !device.supportsCustomPageSizes())
+            return false;
+    }
     printer.setFullPage(true);
+    return printer.setPageSize(paper) && printer.setPageOrientation(Page.Orientation) && printer.fullPage();
+}
+
+void TQuickRep::RequirePage(QPrinter& printer) const
+{
+    if (PrinterChosen || ApplyPage(printer))
+        return;
+    // Never another page than the report's: nothing goes out at all.
+    const QString orientation = Page.Orientation == QPageLayout::Landscape ? QStringLiteral("landscape")
+                                                                           : QStringLiteral("portrait");
+    throw Exception(QStringLiteral("The printer \"%1\" does not take the report's page, %2 %3")
+                        .arg(printer.printerName(), QPageSize(Page.PaperSize).name(), orientation)
+                        .toLocal8Bit()
+                        .toStdString());
 }
 
 QPrinter* TQuickRep::PrinterSettings()
 {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // A page the printer refuses shows when the report is printed or previewed.
         ApplyPage(*printer_);
         printer_->setCopyCount(1);
         printer_->setDuplex(QPrinter::DuplexNone);
@@ -219,7 +245,8 @@ QPrinter* TQuickRep::CurrentPrinter()
         printer->setOutputFormat(QPrinter::NativeFormat);
     if (printer->printerName() != name)
         printer->setPrinterName(name);
-    // Another printer may bring its own paper; the layout's goes back on.
+    // Another printer may bring its own paper; the layout's goes back on where the printer
+    // takes it, and a refusal shows when the report is printed or previewed.
     ApplyPage(*printer);
     return printer;
 }

@@ -124,10 +124,13 @@ public:
 
     // Sends the page to the current printer with no dialog, showing the progress window while
     // it works. Returns once the page has been sent or the job cancelled. With no printer at
-    // all, or while another print is under way, it does nothing.
+    // all, or while another print is under way, it does nothing. Raises, sending nothing, when
+    // the printer does not take the page.
     void Print();
-    // Opens the preview window on the page, or refreshes it and brings it to the front when it
-    // is open already. Returns once the window has been closed or the program is ending.
+    // Opens the preview window on the page as the current printer will print it, or refreshes
+    // it and brings it to the front when it is open already. Returns once the window has been
+    // closed or the program is ending. Raises, opening nothing, when the printer does not take
+    // the page.
     void Preview();
 
     // The one paint routine: the band and its labels as they stand, onto any device, lengths
@@ -166,7 +169,12 @@ public:
         const QString& title = QString());
 
 private:
-    void ApplyPage(QPrinter& printer) const;
+    // Gives the printer the page's paper and orientation in full-page mode; false when the
+    // printer does not take them.
+    bool ApplyPage(QPrinter& printer) const;
+    // The page a print or preview goes out on: the report's own, given to the printer anew,
+    // unless a printer setup chose another. Raises when the printer does not take it.
+    void RequirePage(QPrinter& printer) const;
 
     TQRBand band_;
     std::unique_ptr<QPrinter> printer_;

@@ -311,6 +311,10 @@ void TQuickRep::Preview()
     // While a print is under way the page it sends must stay as it is.
     if (printing_)
         return;
+    // The window shows the page as the printer will print it, the system's default printer's
+    // until a printer setup chose one; with no printer at all, the report's own page.
+    QPrinter* printer = CurrentPrinter();
+    RequirePage(printer ? *printer : *PrinterSettings());
     if (!preview_)
         preview_ = std::make_unique<TQRStandardPreview>(this);
     TQRStandardPreview* window = preview_.get();

@@ -46,7 +46,10 @@ QList<int> PagesToPrint(const QPrinter& printer, int count)
 }
 
 // The options a printer setup leaves in the printer's CUPS engine (pages per sheet, page
-// set, banners, holding, the printer's own options): name and value by turns.
+// set, banners, holding, the printer's own options): name and value by turns. The key is a
+// private value of Qt, PPK_CupsOptions in its qcups_p.h, which no public header gives: Qt's
+// print dialog and CUPS engine agree on it among themselves. Should a Qt release move it, the
+// property reads empty and a print goes out without those choices.
 constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The job's options as the printer object holds them, named as Qt's own CUPS engine names
@@ -75,6 +78,7 @@ public:
         if (!portrait)
             Add("landscape", QString());
         if (const QPrintEngine* engine = printer.printEngine()) {
+            // Read through Qt's private PPK_CupsOptions key (above).
             const QStringList chosen = engine->property(kCupsOptions).toStringList();
             for (int i = 0; i + 1 < int(chosen.size()); i += 2)
                 Add(chosen[i].toLocal8Bit().constData(), chosen[i + 1]);
@@ -223,6 +227,7 @@ void TQuickRep::PrintPages(const TQRPages& pages)
     QPrinter* printer = CurrentPrinter();
     if (!printer || (printer->printerName().isEmpty() && printer->outputFileName().isEmpty()))
         return;
+    RequirePage(*printer);
     printing_ = true;
     TQRProgressForm* progress = nullptr;
     // However the print ends, the progress window has gone before anything else shows,

@@ -1,6 +1,10 @@
 // STAMPA through a real print system: a private CUPS scheduler whose raw queue sends the job to
 // a socket the test listens on, as a network printer would; the bytes it receives are checked.
+// Beside it, queues with a driver: cups-filters' Generic PDF Printer, whose filters make a PDF
+// for a printer with an unprintable border wider than the report's margins, and one whose
+// driver has no A4 at all.
 #include "support/boxanswer.h"
+#include "support/closepreview.h"
 #include "support/cupsscheduler.h"
 #include "support/mainfixture.h"
 #include "support/reportpdf.h"
@@ -16,8 +20,11 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +35,52 @@
 namespace {
 
 std::unique_ptr<TCupsScheduler> scheduler;
+
+// cups-filters' driver for a printer that takes PDF, with its printable area 6.35 mm and
+// 12.7 mm in from the edges; cups depends on cups-filters.
+const QString kGenericPdfPpd = QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+
+// A driver that knows Letter and Legal only, its output PDF as well.
+const char kLettersPpd[] = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "LETTERS.PPD"
+*Manufacturer: "Test"
+*Product: "(Letter Only Printer)"
+*ModelName: "Letter Only Printer"
+*ShortNickName: "Letter Only Printer"
+*NickName: "Letter Only Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter: "application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize Legal/US Legal: "<</PageSize[612 1008]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion Legal/US Legal: "<</PageSize[612 1008]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/US Letter: "18 36 594 756"
+*ImageableArea Legal/US Legal: "18 36 594 972"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension Legal/US Legal: "612 1008"
+)ppd";
 
 void Soon(std::function<void()> body)
 {
@@ -42,6 +95,80 @@ std::vector<TPdfPage> PagesOf(const QByteArray& document, const QString& path)
         return {};
     file.close();
     return ReadPdfPages(path);
+}
+
+// The PDF inside what a printer received: the Generic PDF Printer's filters wrap it in PJL.
+QByteArray PdfInside(const QByteArray& received)
+{
+    const qsizetype start = received.indexOf("%PDF-");
+    const qsizetype end = received.lastIndexOf("%%EOF");
+    return start < 0 || end < start ? QByteArray() : received.mid(start, end + 5 - start);
+}
+
+// The first page's size in points as it lies in the file, and the quarter turns it is shown
+// with (its /Rotate), as pdfinfo reads them; an empty size when the file cannot be read.
+QSizeF SheetOf(const QString& path, int* rotation)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdfinfo"), {path});
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    const QString info = QString::fromUtf8(tool.readAllStandardOutput());
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")).match(info);
+    const QRegularExpressionMatch rotate = QRegularExpression(QStringLiteral(R"(Page rot:\s+(\d+))")).match(info);
+    if (!size.hasMatch() || !rotate.hasMatch())
+        return {};
+    *rotation = rotate.captured(1).toInt();
+    return QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+// A word of a sheet turned once for a portrait feed, in the frame of the landscape page it was
+// made from (width by height points): pdftotext places words as the sheet is shown.
+enum class TTurn { None, Clockwise, Anticlockwise };
+TPdfWord TurnedBack(const TPdfWord& word, TTurn turn, const QSizeF& landscape)
+{
+    TPdfWord back = word;
+    switch (turn) {
+    case TTurn::None: break;
+    case TTurn::Clockwise: // the page's left edge along the sheet's top
+        back.XMin = word.YMin;
+        back.XMax = word.YMax;
+        back.YMin = landscape.height() - word.XMax;
+        back.YMax = landscape.height() - word.XMin;
+        break;
+    case TTurn::Anticlockwise: // the page's left edge along the sheet's bottom
+        back.XMin = landscape.width() - word.YMax;
+        back.XMax = landscape.width() - word.YMin;
+        back.YMin = word.XMin;
+        back.YMax = word.XMax;
+        break;
+    }
+    return back;
+}
+
+// The words of the raw page that the sheet does not hold in the same place, to a twentieth of
+// a point, each word of the sheet serving once; the sheet's words are turned back first.
+QStringList Misplaced(const TPdfPage& raw, const TPdfPage& sheet, TTurn turn)
+{
+    std::vector<bool> used(sheet.Words.size(), false);
+    QStringList misplaced;
+    for (const TPdfWord& word : raw.Words) {
+        bool found = false;
+        for (size_t i = 0; !found && i < sheet.Words.size(); ++i) {
+            const TPdfWord back = TurnedBack(sheet.Words[i], turn, raw.Size);
+            found = !used[i] && back.Text == word.Text && qAbs(back.XMin - word.XMin) < 0.05
+                && qAbs(back.XMax - word.XMax) < 0.05 && qAbs(back.YMin - word.YMin) < 0.05
+                && qAbs(back.YMax - word.YMax) < 0.05;
+            if (found)
+                used[i] = true;
+        }
+        if (!found)
+            misplaced.append(QStringLiteral("%1 at %2,%3").arg(word.Text).arg(word.XMin).arg(word.YMin));
+    }
+    if (raw.Words.size() != sheet.Words.size())
+        misplaced.append(QStringLiteral("%1 words on the sheet, %2 on the page").arg(sheet.Words.size()).arg(raw.Words.size()));
+    return misplaced;
 }
 
 // Clicks Cancel as soon as the progress window shows.
@@ -87,6 +214,9 @@ protected:
     }
 };
 
+// How the print system refuses a print.
+enum TRefusal { RejectingJobs, QueueDeleted, DocumentRefused };
+
 // Undoes a change to the scheduler however the check ends.
 struct Undo {
     std::function<void()> body;
@@ -109,6 +239,10 @@ private slots:
     void refusedPrintRaises_data();
     void refusedPrintRaises();
     void pausedQueueHoldsTheJob();
+    void driverQueuePrintsWhereTheRawQueuePrints();
+    void previewShowsTheDriversPageAsItPrints();
+    void pageThePrinterDoesNotTakeSendsNothing_data();
+    void pageThePrinterDoesNotTakeSendsNothing();
 
 private:
     void FillSlip()
@@ -123,6 +257,24 @@ private:
         ui->Edit2->setText("20");
     }
 
+    // Every field, so that both parts of the slip carry text out to the right edge.
+    void FillWholeSlip()
+    {
+        FillSlip();
+        Ui::TMainFM* ui = fixture_->Ui();
+        ui->ESEG1->setText("Rossi");
+        ui->ESEG2->setText("Mario");
+        ui->INTEST2->setText("Tesoreria");
+        ui->VIA->setText("Roma");
+        ui->CAP->setText("00100");
+        ui->LOCAL->setText("Ostia");
+        ui->CAUSAL1->setText("Tassa");
+        ui->CAUSAL2->setText("Rifiuti");
+    }
+
+    // Makes the queue the default until the returned object ends.
+    static std::unique_ptr<Undo> DefaultQueue(const QString& name);
+
     std::unique_ptr<TMainFixture> fixture_;
     std::unique_ptr<TQRFM> report_;
     QTemporaryDir dir_;
@@ -131,10 +283,24 @@ private:
 
 void TestReportCups::initTestCase()
 {
-    if (!TCupsScheduler::Available())
-        QSKIP("cupsd is not installed (Debian's cups package)");
+    // The setup installs cups for these tests: a missing tool is a failure, not a reason to skip.
+    const QStringList missing = TCupsScheduler::MissingTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not installed, and needed for the private print scheduler: %1")
+                                           .arg(missing.join(QStringLiteral(", ")))));
+    QVERIFY2(QFile::exists(kGenericPdfPpd),
+        qPrintable(QStringLiteral("not installed: %1 (cups-filters, which cups depends on)").arg(kGenericPdfPpd)));
     scheduler = std::make_unique<TCupsScheduler>(true);
+    if (!scheduler->Refused().isEmpty())
+        QSKIP(qPrintable(scheduler->Refused()));
     QVERIFY2(scheduler->Started(), qPrintable(scheduler->Error()));
+
+    const QString letters = dir_.filePath(QStringLiteral("letters.ppd"));
+    QFile ppd(letters);
+    QVERIFY(ppd.open(QIODevice::WriteOnly) && ppd.write(kLettersPpd) == qint64(sizeof(kLettersPpd) - 1));
+    ppd.close();
+    QString output;
+    QVERIFY2(scheduler->AddDriverQueue(QStringLiteral("office"), kGenericPdfPpd, &output), qPrintable(output));
+    QVERIFY2(scheduler->AddDriverQueue(QStringLiteral("letters"), letters, &output), qPrintable(output));
     scheduler->UseInThisProcess();
 }
 
@@ -238,29 +404,45 @@ void TestReportCups::copiesChosenInThePreviewStayForTheRun()
 
 void TestReportCups::refusedPrintRaises_data()
 {
-    QTest::addColumn<bool>("deleteQueue");
+    QTest::addColumn<int>("refusal");
     QTest::addColumn<bool>("fromPreview");
-    QTest::newRow("STAMPA, the default queue rejecting jobs") << false << false;
-    QTest::newRow("STAMPA, the queue chosen in the setup deleted since") << true << false;
-    QTest::newRow("the preview's Print, the default queue rejecting jobs") << false << true;
+    QTest::newRow("STAMPA, the default queue rejecting jobs") << int(RejectingJobs) << false;
+    QTest::newRow("STAMPA, the queue chosen in the setup deleted since") << int(QueueDeleted) << false;
+    QTest::newRow("STAMPA, the job taken and its document refused") << int(DocumentRefused) << false;
+    QTest::newRow("the preview's Print, the default queue rejecting jobs") << int(RejectingJobs) << true;
 }
 
 void TestReportCups::refusedPrintRaises()
 {
-    QFETCH(bool, deleteQueue);
+    QFETCH(int, refusal);
     QFETCH(bool, fromPreview);
     FillSlip();
-    if (deleteQueue) {
+    TCupsScheduler* target = scheduler.get();
+    std::unique_ptr<TCupsScheduler> limited;
+    std::unique_ptr<Undo> undo;
+    switch (refusal) {
+    case RejectingJobs:
+        QVERIFY(scheduler->Admin(QStringLiteral("cupsreject"), {"slip"}));
+        undo.reset(new Undo{[] { QVERIFY(scheduler->Admin(QStringLiteral("cupsaccept"), {"slip"})); }});
+        break;
+    case QueueDeleted:
         // As an accepted printer setup leaves it: the printer is the report's from now on.
         QVERIFY(QRFM->QREP->CurrentPrinter());
         QRFM->QREP->PrinterChosen = true;
+        QVERIFY(scheduler->Admin(QStringLiteral("lpadmin"), {"-x", "slip"}));
+        undo.reset(new Undo{[] { QVERIFY(scheduler->AddQueue()); }});
+        break;
+    case DocumentRefused:
+        // The job is small enough; the page that follows it is not.
+        limited = std::make_unique<TCupsScheduler>(true, QStringLiteral("LimitRequestBody 3000"));
+        QVERIFY2(limited->Started(), qPrintable(limited->Error()));
+        limited->UseInThisProcess();
+        undo.reset(new Undo{[] { scheduler->UseInThisProcess(); }});
+        target = limited.get();
+        break;
     }
-    QVERIFY(deleteQueue ? scheduler->Admin(QStringLiteral("lpadmin"), {"-x", "slip"})
-                        : scheduler->Admin(QStringLiteral("cupsreject"), {"slip"}));
-    Undo undo{[deleteQueue] {
-        QVERIFY(deleteQueue ? scheduler->AddQueue() : scheduler->Admin(QStringLiteral("cupsaccept"), {"slip"}));
-    }};
-    const int jobs = scheduler->Jobs().size();
+    const int jobs = target->Jobs().size();
+    const size_t received = target == scheduler.get() ? received_ : 0;
 
     ShowWatch watch;
     TBoxAnswerer boxes;
@@ -276,14 +458,16 @@ void TestReportCups::refusedPrintRaises()
         fixture_->Ui()->StampaBtn->click();
     }
 
-    // The error box, once the progress window has gone; no job, nothing printed.
+    // The error box, once the progress window has gone; no job left, nothing printed.
     QCOMPARE(watch.ProgressShown, 1);
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().Icon, QMessageBox::Critical);
     QCOMPARE(watch.ProgressVisibleAtBox, QList<bool>({false}));
     QVERIFY(!QRFM->QREP->Printing());
-    QCOMPARE(scheduler->Jobs().size(), jobs);
-    QCOMPARE(scheduler->WaitForDocuments(received_ + 1, 0).size(), received_);
+    // A job the scheduler took is cancelled again.
+    QCOMPARE(target->Jobs().size(), jobs + (refusal == DocumentRefused ? 1 : 0));
+    QCOMPARE(target->PendingJobs(), QStringList());
+    QCOMPARE(target->WaitForDocuments(received + 1, 0).size(), received);
 }
 
 void TestReportCups::pausedQueueHoldsTheJob()
@@ -302,6 +486,143 @@ void TestReportCups::pausedQueueHoldsTheJob()
     const std::vector<QByteArray> documents = scheduler->WaitForDocuments(++received_);
     QCOMPARE(documents.size(), received_);
     QVERIFY(documents.back().startsWith("%PDF-"));
+}
+
+std::unique_ptr<Undo> TestReportCups::DefaultQueue(const QString& name)
+{
+    if (!scheduler->SetDefault(name))
+        return nullptr;
+    return std::unique_ptr<Undo>(new Undo{[] { QVERIFY(scheduler->SetDefault(QStringLiteral("slip"))); }});
+}
+
+void TestReportCups::driverQueuePrintsWhereTheRawQueuePrints()
+{
+    FillWholeSlip();
+    TBoxAnswerer boxes;
+    // A driver whose unprintable border is wider than the report's margins, the default printer
+    // from the start, as on an office machine.
+    std::unique_ptr<Undo> office = DefaultQueue(QStringLiteral("office"));
+    QVERIFY(office);
+    fixture_->Ui()->StampaBtn->click();
+    QVERIFY(boxes.Seen().isEmpty());
+    std::vector<QByteArray> documents = scheduler->WaitForDocuments(++received_, 120000);
+    QVERIFY2(documents.size() == received_, qPrintable(scheduler->ErrorLog()));
+    // What the driver's filters made for the printer: its PDF inside the printer's job language.
+    const QByteArray received = documents.back();
+    QVERIFY(received.startsWith("\x1b%-12345X@PJL"));
+    const QByteArray pdf = PdfInside(received);
+    QVERIFY(!pdf.isEmpty());
+    const QString path = dir_.filePath(QStringLiteral("office.pdf"));
+    const std::vector<TPdfPage> sheets = PagesOf(pdf, path);
+    QCOMPARE(sheets.size(), size_t(1));
+
+    // The page as the report makes it, through the raw queue, in a run of its own.
+    office.reset();
+    report_ = std::make_unique<TQRFM>();
+    QRFM = report_.get();
+    fixture_->Ui()->StampaBtn->click();
+    QVERIFY(boxes.Seen().isEmpty());
+    documents = scheduler->WaitForDocuments(++received_);
+    QCOMPARE(documents.size(), received_);
+    const std::vector<TPdfPage> raw = PagesOf(documents.back(), dir_.filePath(QStringLiteral("raw.pdf")));
+    QCOMPARE(raw.size(), size_t(1));
+    QCOMPARE(raw[0].Size, QSizeF(842, 595));
+    // The right part of the slip lies past the 210 mm that a portrait page would keep.
+    QVERIFY(std::any_of(raw[0].Words.begin(), raw[0].Words.end(),
+        [](const TPdfWord& word) { return word.XMin > MillimetresToPoints(210); }));
+
+    int rotation = -1;
+    const QSizeF sheet = SheetOf(path, &rotation);
+    // An A4 sheet, shown across or turned once for a portrait feed.
+    const bool a4 = qAbs(qMax(sheet.width(), sheet.height()) - 842) < 1
+        && qAbs(qMin(sheet.width(), sheet.height()) - 595) < 1;
+    QVERIFY2(a4, qPrintable(QStringLiteral("%1 x %2").arg(sheet.width()).arg(sheet.height())));
+    const bool across = (sheet.width() > sheet.height()) == (rotation % 180 == 0);
+
+    // Every word where the raw queue put it: not shifted by the border, not scaled, not cut.
+    const std::vector<TTurn> turns =
+        across ? std::vector<TTurn>{TTurn::None} : std::vector<TTurn>{TTurn::Clockwise, TTurn::Anticlockwise};
+    QStringList misplaced;
+    for (size_t i = 0; i < turns.size(); ++i) {
+        const QStringList wrong = Misplaced(raw[0], sheets[0], turns[i]);
+        if (i == 0 || wrong.size() < misplaced.size())
+            misplaced = wrong;
+    }
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QStringLiteral("; "))));
+}
+
+void TestReportCups::previewShowsTheDriversPageAsItPrints()
+{
+    FillSlip();
+    const auto office = DefaultQueue(QStringLiteral("office"));
+    QVERIFY(office);
+    bool checked = false;
+    Soon([&] {
+        ClosePreviewOnExit closer{QRFM};
+        TQRStandardPreview* window = QRFM->QREP->PreviewWindow();
+        QVERIFY(window && window->isVisible());
+        const QPrinter* printer = QRFM->QREP->PrinterSettings();
+        QCOMPARE(printer->printerName(), QStringLiteral("office"));
+        // A4 across, drawn from the sheet's corner: the page that STAMPA sends.
+        QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::A4);
+        QCOMPARE(printer->pageLayout().orientation(), QPageLayout::Landscape);
+        QVERIFY(printer->fullPage());
+        QCOMPARE(printer->paperRect(QPrinter::Point).size().toSize(), QSize(842, 595));
+        QCOMPARE(printer->pageRect(QPrinter::Point), printer->paperRect(QPrinter::Point));
+        QCOMPARE(window->View()->orientation(), QPageLayout::Landscape);
+        checked = true;
+    });
+    TBoxAnswerer boxes;
+    fixture_->Ui()->PreviewBtn->click();
+    QVERIFY(checked);
+    QVERIFY(boxes.Seen().isEmpty());
+}
+
+void TestReportCups::pageThePrinterDoesNotTakeSendsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("STAMPA") << "stampa";
+    QTest::newRow("Preview") << "preview";
+    QTest::newRow("the preview's Print, the default printer changed since it opened") << "previewPrint";
+}
+
+void TestReportCups::pageThePrinterDoesNotTakeSendsNothing()
+{
+    QFETCH(QString, how);
+    FillSlip();
+    const int jobs = scheduler->Jobs().size();
+    ShowWatch watch;
+    TBoxAnswerer boxes;
+    std::unique_ptr<Undo> letters;
+    if (how == QLatin1String("previewPrint")) {
+        bool opened = false;
+        Soon([&] {
+            ClosePreviewOnExit closer{QRFM};
+            TQRStandardPreview* window = QRFM->QREP->PreviewWindow();
+            opened = window && window->isVisible();
+            letters = DefaultQueue(QStringLiteral("letters"));
+            if (opened)
+                window->findChild<QAction*>(QStringLiteral("PrintBtn"))->trigger();
+        });
+        fixture_->Ui()->PreviewBtn->click();
+        QVERIFY(opened);
+    } else {
+        letters = DefaultQueue(QStringLiteral("letters"));
+        // Should a preview open all the same, it goes again for the check to fail.
+        QTimer::singleShot(0, fixture_->Form(), [] { ClosePreviewOnExit closer{QRFM}; });
+        (how == QLatin1String("stampa") ? fixture_->Ui()->StampaBtn : fixture_->Ui()->PreviewBtn)->click();
+        TQRStandardPreview* window = QRFM->QREP->PreviewWindow();
+        QVERIFY(!window || !window->isVisible());
+    }
+    QVERIFY(letters);
+
+    // The error box, and nothing else: no progress window, no job, nothing printed.
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().Icon, QMessageBox::Critical);
+    QCOMPARE(watch.ProgressShown, 0);
+    QVERIFY(!QRFM->QREP->Printing());
+    QCOMPARE(scheduler->Jobs().size(), jobs);
+    QCOMPARE(scheduler->WaitForDocuments(received_ + 1, 0).size(), received_);
 }
 
 int main(int argc, char* argv[])

@@ -39,9 +39,13 @@ class TestReportNoPrinter : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!TCupsScheduler::Available())
-            QSKIP("cupsd is not installed (Debian's cups package)");
+        // The setup installs cups for these tests: a missing tool is a failure, not a reason to skip.
+        const QStringList missing = TCupsScheduler::MissingTools();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not installed, and needed for the private print scheduler: %1")
+                                               .arg(missing.join(QStringLiteral(", ")))));
         scheduler_ = std::make_unique<TCupsScheduler>(false);
+        if (!scheduler_->Refused().isEmpty())
+            QSKIP(qPrintable(scheduler_->Refused()));
         QVERIFY2(scheduler_->Started(), qPrintable(scheduler_->Error()));
         scheduler_->UseInThisProcess();
     }

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -52,11 +53,63 @@ bool Answers(const QString& path)
     return ok;
 }
 
+// How cupsd runs, by who starts it.
+enum class TRunAs {
+    Self,         // an ordinary user: cupsd and everything it starts run as that user
+    RootWithUser, // the machine's root: cupsd as root, its filters and backends as User
+    OwnNamespace, // the root of a user namespace: cupsd in one of its own, as the mapped User
+};
+
+// Whether this process is root in a user namespace rather than the machine's root: there the
+// system's files belong to no user that is mapped.
+bool InUserNamespace()
+{
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    return map.readAll().simplified() != "0 0 4294967295";
+}
+
+TRunAs RunAs()
+{
+    if (::geteuid() != 0)
+        return TRunAs::Self;
+    return InUserNamespace() ? TRunAs::OwnNamespace : TRunAs::RootWithUser;
+}
+
+// The unprivileged user cupsd gives its filters and backends under root.
+const passwd* UnprivilegedUser()
+{
+    const passwd* user = ::getpwnam("lp");
+    return user ? user : ::getpwnam("nobody");
+}
+
+QString GroupName(gid_t gid)
+{
+    const struct group* g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+// The arguments that start a program in a user namespace of its own, in which the caller is
+// the given user and group.
+QStringList InOwnNamespace(const passwd& user)
+{
+    return {QStringLiteral("--user"), QStringLiteral("--map-user=%1").arg(user.pw_uid),
+        QStringLiteral("--map-group=%1").arg(user.pw_gid)};
+}
+
 } // namespace
 
-bool TCupsScheduler::Available()
+QStringList TCupsScheduler::MissingTools()
 {
-    return !Tool(QStringLiteral("cupsd")).isEmpty() && !Tool(QStringLiteral("lpadmin")).isEmpty();
+    QStringList tools = {"cupsd", "lpadmin", "lpstat", "cupsaccept", "cupsreject", "cupsenable", "cupsdisable"};
+    if (RunAs() == TRunAs::OwnNamespace)
+        tools.append(QStringLiteral("unshare"));
+    QStringList missing;
+    for (const QString& tool : tools)
+        if (Tool(tool).isEmpty())
+            missing.append(tool);
+    return missing;
 }
 
 QString TCupsScheduler::Socket() const
@@ -64,10 +117,15 @@ QString TCupsScheduler::Socket() const
     return dir_.filePath(QStringLiteral("sock"));
 }
 
-TCupsScheduler::TCupsScheduler(bool withQueue)
+TCupsScheduler::TCupsScheduler(bool withQueue, const QString& settings)
 {
-    if (!dir_.isValid() || !Available()) {
-        error_ = QStringLiteral("no temporary folder, or cups is not installed");
+    if (!dir_.isValid()) {
+        error_ = QStringLiteral("no temporary folder");
+        return;
+    }
+    const QStringList missing = MissingTools();
+    if (!missing.isEmpty()) {
+        error_ = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
         return;
     }
     const QDir root(dir_.path());
@@ -75,25 +133,22 @@ TCupsScheduler::TCupsScheduler(bool withQueue)
     for (const QString& folder : folders)
         root.mkpath(folder);
 
-    // cupsd runs its backends as an unprivileged user, never as root; when the test is not
-    // root, everything simply runs as the test's own user.
+    const TRunAs runAs = RunAs();
     QString user;
     QString groupName;
-    if (::geteuid() == 0) {
-        const passwd* lp = ::getpwnam("lp");
-        if (!lp)
-            lp = ::getpwnam("nobody");
-        if (!lp) {
-            error_ = QStringLiteral("no unprivileged user for cupsd");
+    const passwd* unprivileged = nullptr;
+    if (runAs == TRunAs::Self) {
+        const passwd* self = ::getpwuid(::geteuid());
+        user = self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid());
+        groupName = GroupName(::getegid());
+    } else {
+        unprivileged = UnprivilegedUser();
+        if (!unprivileged) {
+            error_ = QStringLiteral("no unprivileged user (lp or nobody) for cupsd");
             return;
         }
-        user = QString::fromLocal8Bit(lp->pw_name);
-        const struct group* g = ::getgrgid(lp->pw_gid);
-        groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(lp->pw_gid);
-    } else {
-        user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
-        const struct group* g = ::getgrgid(::getegid());
-        groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(::getegid());
+        user = QString::fromLocal8Bit(unprivileged->pw_name);
+        groupName = GroupName(unprivileged->pw_gid);
     }
 
     const QString d = dir_.path();
@@ -104,13 +159,14 @@ TCupsScheduler::TCupsScheduler(bool withQueue)
                        "WebInterface No\n"
                        "DefaultAuthType None\n"
                        "LogLevel warn\n"
+                       "%2\n"
                        "<Policy default>\n"
                        "  <Limit All>\n"
                        "    Order allow,deny\n"
                        "    Allow all\n"
                        "  </Limit>\n"
                        "</Policy>\n")
-            .arg(Socket()));
+            .arg(Socket(), settings));
     WriteText(root.filePath("cups-files.conf"),
         QStringLiteral("User %1\n"
                        "Group %2\n"
@@ -127,20 +183,45 @@ TCupsScheduler::TCupsScheduler(bool withQueue)
                        "Printcap %3/printcap\n")
             .arg(user, groupName, d));
 
-    if (::geteuid() == 0) {
-        const passwd* owner = ::getpwnam(user.toLocal8Bit().constData());
+    QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-c"), root.filePath("cupsd.conf"),
+        QStringLiteral("-s"), root.filePath("cups-files.conf")};
+    switch (runAs) {
+    case TRunAs::Self:
+        cupsd_.setProgram(Tool(QStringLiteral("cupsd")));
+        break;
+    case TRunAs::RootWithUser: {
+        // cupsd as root wants its folders its User's and closed to others.
         ::chmod(QFile::encodeName(d).constData(), 0755);
         for (const QString& name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
             const QByteArray path = QFile::encodeName(root.filePath(name));
-            ::chown(path.constData(), owner->pw_uid, owner->pw_gid);
+            ::chown(path.constData(), unprivileged->pw_uid, unprivileged->pw_gid);
             ::chmod(path.constData(), QFileInfo(root.filePath(name)).isDir() ? 0770 : 0640);
         }
-        ::chown(QFile::encodeName(root.filePath("spool/tmp")).constData(), owner->pw_uid, owner->pw_gid);
+        ::chown(QFile::encodeName(root.filePath("spool/tmp")).constData(), unprivileged->pw_uid,
+            unprivileged->pw_gid);
+        cupsd_.setProgram(Tool(QStringLiteral("cupsd")));
+        break;
     }
-
-    cupsd_.setProgram(Tool(QStringLiteral("cupsd")));
-    cupsd_.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), root.filePath("cupsd.conf"),
-        QStringLiteral("-s"), root.filePath("cups-files.conf")});
+    case TRunAs::OwnNamespace: {
+        // As the root of a user namespace, cupsd would be root and refuse every filter and
+        // backend of the system, whose owner is not mapped. In a namespace of its own it is the
+        // unprivileged user instead, and owns the folder this process made.
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(Tool(QStringLiteral("unshare")), InOwnNamespace(*unprivileged) + QStringList{"true"});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            refused_ = QStringLiteral("cupsd cannot run its filters as the root of a user namespace, and a "
+                                      "user namespace of its own is refused here: ")
+                + QString::fromLocal8Bit(probe.readAll()).trimmed();
+            error_ = refused_;
+            return;
+        }
+        cupsd_.setProgram(Tool(QStringLiteral("unshare")));
+        arguments = InOwnNamespace(*unprivileged) + QStringList{Tool(QStringLiteral("cupsd"))} + arguments;
+        break;
+    }
+    }
+    cupsd_.setArguments(arguments);
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
     cupsd_.start();
     if (!cupsd_.waitForStarted(30000)) {
@@ -155,15 +236,15 @@ TCupsScheduler::TCupsScheduler(bool withQueue)
     }
     if (!up) {
         cupsd_.waitForFinished(1000);
-        error_ = QStringLiteral("cupsd did not listen: ") + QString::fromLocal8Bit(cupsd_.readAll());
+        error_ = QStringLiteral("cupsd did not listen: ") + QString::fromLocal8Bit(cupsd_.readAll()) + ErrorLog();
         return;
     }
 
+    if (!StartListener()) {
+        error_ = QStringLiteral("no loopback socket for the printer");
+        return;
+    }
     if (withQueue) {
-        if (!StartListener()) {
-            error_ = QStringLiteral("no loopback socket for the printer");
-            return;
-        }
         QString output;
         if (!AddQueue(&output)) {
             error_ = QStringLiteral("lpadmin failed: ") + output;
@@ -193,10 +274,14 @@ TCupsScheduler::~TCupsScheduler()
 
 void TCupsScheduler::UseInThisProcess() const
 {
-    qputenv("CUPS_SERVER", QFile::encodeName(Socket()));
+    const QByteArray socket = QFile::encodeName(Socket());
+    qputenv("CUPS_SERVER", socket);
     qputenv("HOME", QFile::encodeName(dir_.filePath(QStringLiteral("home"))));
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
+    // The library keeps the server it found first; this points it here, and its default
+    // connection goes to the new server from the next request on.
+    cupsSetServer(socket.constData());
 }
 
 bool TCupsScheduler::AddQueue(QString* output)
@@ -204,7 +289,18 @@ bool TCupsScheduler::AddQueue(QString* output)
     const QString device = QStringLiteral("socket://127.0.0.1:%1").arg(port_);
     // The raw model passes the job's bytes unchanged; CUPS 2.4 warns that it is deprecated.
     return Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-p", "slip", "-E", "-v", device, "-m", "raw"}, output)
-        && Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-d", "slip"}, output);
+        && SetDefault(QStringLiteral("slip"));
+}
+
+bool TCupsScheduler::AddDriverQueue(const QString& name, const QString& ppd, QString* output)
+{
+    const QString device = QStringLiteral("socket://127.0.0.1:%1").arg(port_);
+    return Run(Tool(QStringLiteral("lpadmin")), {"-h", Socket(), "-p", name, "-E", "-v", device, "-P", ppd}, output);
+}
+
+bool TCupsScheduler::SetDefault(const QString& name) const
+{
+    return Admin(QStringLiteral("lpadmin"), {"-d", name});
 }
 
 bool TCupsScheduler::Admin(const QString& tool, const QStringList& arguments) const
@@ -222,6 +318,12 @@ bool TCupsScheduler::Run(const QString& program, const QStringList& arguments, Q
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return ok;
+}
+
+QString TCupsScheduler::ErrorLog() const
+{
+    QFile log(dir_.filePath(QStringLiteral("log/error_log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
 }
 
 QStringList TCupsScheduler::Jobs() const

@@ -15,13 +15,23 @@
 // A CUPS scheduler of a test's own, in a temporary folder and listening only on a socket there,
 // so that the machine's own scheduler is never touched. With a queue, it has one raw printer
 // "slip", the default, whose device is a loopback socket that this object listens on as a
-// network printer would; every connection to it is one document received.
+// network printer would; every connection to it is one document received. Queues with a driver
+// may be added beside it; they send what their filters make to the same listener.
+//
+// cupsd runs its filters and backends only where it trusts them: as root, when root owns them
+// and no one else may write them; as any other user, as that user. So it runs as the test's own
+// user, or, for root, as an unprivileged user: through its User setting under real root, and
+// under the root of a user namespace (where the system's files belong to no mapped user) in a
+// user namespace of its own, mapped to that unprivileged uid.
 class TCupsScheduler {
 public:
-    // Whether Debian's cups is installed (cupsd and lpadmin).
-    static bool Available();
+    // The tools a scheduler of this kind needs here that are not installed (cupsd, lpadmin,
+    // lpstat, ...); empty when all are there.
+    static QStringList MissingTools();
+    static bool Available() { return MissingTools().isEmpty(); }
 
-    explicit TCupsScheduler(bool withQueue);
+    // Settings are lines added to cupsd.conf, such as "LimitRequestBody 3000".
+    explicit TCupsScheduler(bool withQueue, const QString& settings = QString());
     ~TCupsScheduler();
     TCupsScheduler(const TCupsScheduler&) = delete;
     TCupsScheduler& operator=(const TCupsScheduler&) = delete;
@@ -29,11 +39,14 @@ public:
     bool Started() const { return started_; }
     // What went wrong when it did not start.
     QString Error() const { return error_; }
+    // Set when it did not start because this process lacks a privilege that nothing else can
+    // stand in for (a user namespace refused to the root of one): the reason to skip.
+    QString Refused() const { return refused_; }
     QString Socket() const;
 
     // Points this process at the scheduler, with a HOME of its own so that no user default
-    // printer interferes. Must run before the process first asks for a printer: the CUPS
-    // library keeps the server it found.
+    // printer interferes. Runs at any time: the CUPS library is pointed at it as well, and its
+    // default connection follows.
     void UseInThisProcess() const;
 
     // The documents received so far, waiting up to the given time for there to be count.
@@ -49,6 +62,12 @@ public:
     // Makes the queue "slip", the default, whose device is the listener: at the start, and
     // anew after a test deleted it.
     bool AddQueue(QString* output = nullptr);
+    // Adds a queue of that name whose driver is the PPD file, its device the listener too.
+    bool AddDriverQueue(const QString& name, const QString& ppd, QString* output = nullptr);
+    // Makes the queue the scheduler's default.
+    bool SetDefault(const QString& name) const;
+    // The scheduler's log of errors, for a failure's message.
+    QString ErrorLog() const;
 
 private:
     bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
@@ -59,6 +78,7 @@ private:
     QProcess cupsd_;
     bool started_ = false;
     QString error_;
+    QString refused_;
     int listenFd_ = -1;
     int port_ = 0;
     std::thread listener_;
