@@ -209,15 +209,20 @@ TCupsScheduler::TCupsScheduler(bool withQueue, const QString& settings)
         QProcess probe;
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(Tool(QStringLiteral("unshare")), InOwnNamespace(*unprivileged) + QStringList{"true"});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            cupsd_.setProgram(Tool(QStringLiteral("unshare")));
+            arguments = InOwnNamespace(*unprivileged) + QStringList{Tool(QStringLiteral("cupsd"))} + arguments;
+            break;
+        }
+        // Refused that: a scheduler with no queue runs no filter or backend, and serves as it is.
+        if (withQueue) {
             refused_ = QStringLiteral("cupsd cannot run its filters as the root of a user namespace, and a "
                                       "user namespace of its own is refused here: ")
                 + QString::fromLocal8Bit(probe.readAll()).trimmed();
             error_ = refused_;
             return;
         }
-        cupsd_.setProgram(Tool(QStringLiteral("unshare")));
-        arguments = InOwnNamespace(*unprivileged) + QStringList{Tool(QStringLiteral("cupsd"))} + arguments;
+        cupsd_.setProgram(Tool(QStringLiteral("cupsd")));
         break;
     }
     }

@@ -40,7 +40,8 @@ public:
     // What went wrong when it did not start.
     QString Error() const { return error_; }
     // Set when it did not start because this process lacks a privilege that nothing else can
-    // stand in for (a user namespace refused to the root of one): the reason to skip.
+    // stand in for (a user namespace refused to the root of one, who then gets a scheduler
+    // without a queue only): the reason to skip.
     QString Refused() const { return refused_; }
     QString Socket() const;
 
