@@ -9,6 +9,7 @@
 #include "platform/reportprint.h"
 #include "support/boxanswer.h"
 #include "support/childprocess.h"
+#include "support/noprintsystem.h"
 #include "support/reportpdf.h"
 #include "support/testfiles.h"
 
@@ -679,11 +680,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet(kBoundedRun) && !BoundAddressSpace())
         return 2;
     // Printing must never reach the machine's own scheduler, nor a user's default printer.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("CUPS_SERVER", home.filePath(QStringLiteral("no-scheduler.sock")).toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    TNoPrintSystem noPrintSystem;
     TApplication app(argc, argv);
     app.Title = QStringLiteral("Tarvuline 1Qev ver.3");
     TestReportPreview test;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "support/noprintsystem.h"
+
 // Answers the modal message boxes a test sets off, from a timer that looks for the active
 // modal widget, and records what each box showed.
 struct TSeenBox {
@@ -36,10 +38,11 @@ private:
     QTimer timer_;
 };
 
-// A test program's main with the program's own application object.
+// A test program's main with the program's own application object, kept off the print system.
 #define SLIPDESK_TEST_MAIN(TestClass)                                  \
     int main(int argc, char* argv[])                                   \
     {                                                                  \
+        TNoPrintSystem noPrintSystem;                                  \
         TApplication app(argc, argv);                                  \
         app.Title = QStringLiteral("Tarvuline 1Qev ver.3");            \
         TestClass test;                                                \
