@@ -11,6 +11,8 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -228,6 +230,8 @@ TCupsScheduler::TCupsScheduler(bool withQueue, const QString& settings)
     }
     cupsd_.setArguments(arguments);
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies takes its scheduler with it.
+    cupsd_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cupsd_.start();
     if (!cupsd_.waitForStarted(30000)) {
         error_ = QStringLiteral("cupsd did not start: ") + cupsd_.errorString();
