@@ -1,6 +1,7 @@
 // STAMPA and Preview as the main window's handlers run them.
 #include "support/boxanswer.h"
 #include "support/mainfixture.h"
+#include "support/noprintsystem.h"
 
 #include "platform/report.h"
 #include "platform/reportpreview.h"
@@ -123,8 +124,8 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // No print system: the machine's own printers play no part here.
-    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
+    // No print system: the machine's own printers and the user's settings play no part here.
+    TNoPrintSystem noPrintSystem;
     TApplication app(argc, argv);
     app.Title = QStringLiteral("Tarvuline 1Qev ver.3");
     TestPrintButtons test;
