@@ -570,6 +570,12 @@ void TestReportCups::previewShowsTheDriversPageAsItPrints()
         QCOMPARE(printer->paperRect(QPrinter::Point).size().toSize(), QSize(842, 595));
         QCOMPARE(printer->pageRect(QPrinter::Point), printer->paperRect(QPrinter::Point));
         QCOMPARE(window->View()->orientation(), QPageLayout::Landscape);
+        // Save writes the report's own page, whatever the printer.
+        const QString saved = dir_.filePath(QStringLiteral("saved.pdf"));
+        QVERIFY(window->SaveTo(saved));
+        const std::vector<TPdfPage> pages = ReadPdfPages(saved);
+        QCOMPARE(pages.size(), size_t(1));
+        QCOMPARE(pages[0].Size, QSizeF(842, 595));
         checked = true;
     });
     TBoxAnswerer boxes;
