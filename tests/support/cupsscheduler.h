@@ -28,7 +28,6 @@ public:
     // The tools a scheduler of this kind needs here that are not installed (cupsd, lpadmin,
     // lpstat, ...); empty when all are there.
     static QStringList MissingTools();
-    static bool Available() { return MissingTools().isEmpty(); }
 
     // Settings are lines added to cupsd.conf, such as "LimitRequestBody 3000".
     explicit TCupsScheduler(bool withQueue, const QString& settings = QString());
