@@ -356,8 +356,9 @@ TEST(SlipFile, ArchiveUnderALeaseIsOpenedOnceTheLeaseIsLetGo)
     EXPECT_EQ(CodeOf([&] { file.OpenSlipFile(); }), 0);
     EXPECT_TRUE(file.IsOpen());
     EXPECT_EQ(CodeOf([&] { file.ReopenSlipFile(); }), 0);
-    if (file.IsOpen())
+    if (file.IsOpen()) {
         EXPECT_EQ(file.CountSlips(), 2);
+    }
     ::kill(holder, SIGKILL);
     WaitForChild(holder);
 }
