@@ -2,7 +2,6 @@
 #include "support/boxanswer.h"
 #include "support/closepreview.h"
 #include "support/mainfixture.h"
-#include "support/noprintsystem.h"
 
 #include "platform/edit.h"
 #include "platform/messagebox.h"
@@ -740,13 +739,5 @@ private slots:
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
-    // The preview asks the print library for printers: never the machine's or the user's.
-    TNoPrintSystem noPrintSystem;
-    TApplication app(argc, argv);
-    app.Title = QStringLiteral("Tarvuline 1Qev ver.3");
-    TestEntryFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+SLIPDESK_TEST_MAIN(TestEntryFields)
 #include "tst_entryfields.moc"

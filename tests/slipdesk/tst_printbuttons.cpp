@@ -1,7 +1,6 @@
 // STAMPA and Preview as the main window's handlers run them.
 #include "support/boxanswer.h"
 #include "support/mainfixture.h"
-#include "support/noprintsystem.h"
 
 #include "platform/report.h"
 #include "platform/reportpreview.h"
@@ -122,14 +121,6 @@ private slots:
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
-    // No print system: the machine's own printers and the user's settings play no part here.
-    TNoPrintSystem noPrintSystem;
-    TApplication app(argc, argv);
-    app.Title = QStringLiteral("Tarvuline 1Qev ver.3");
-    TestPrintButtons test;
-    return QTest::qExec(&test, argc, argv);
-}
+SLIPDESK_TEST_MAIN(TestPrintButtons)
 
 #include "tst_printbuttons.moc"
