@@ -9,6 +9,7 @@
 #include "platform/reportprint.h"
 #include "support/boxanswer.h"
 #include "support/childprocess.h"
+#include "support/closepreview.h"
 #include "support/noprintsystem.h"
 #include "support/reportpdf.h"
 #include "support/testfiles.h"
@@ -51,17 +52,6 @@ void Soon(std::function<void()> body)
 {
     QTimer::singleShot(0, qApp, std::move(body));
 }
-
-// Closes the preview window on the way out of a check, however the check ends, so that a
-// failed check never leaves the preview's loop waiting.
-struct CloseOnExit {
-    TQRFM* report;
-    ~CloseOnExit()
-    {
-        if (TQRStandardPreview* window = report->QREP->PreviewWindow())
-            window->close();
-    }
-};
 
 // Dismisses the modal dialog a check is answering, however the check ends.
 struct RejectOnExit {
@@ -215,7 +205,7 @@ void TestReportPreview::previewIsNonModalAndReturnsWhenClosed()
     const int before = activations_;
     bool checked = false;
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         TQRStandardPreview* window = Window();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Print Preview"));
@@ -248,7 +238,7 @@ void TestReportPreview::clickIntoMainWindowActivatesItBeforeTheClick()
     PressLog presses(&log_);
     Edit("CAP")->installEventFilter(&presses);
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         log_.clear();
         QTest::mouseClick(Edit("CAP"), Qt::LeftButton);
         // The window stays open; the role is the main window's now.
@@ -266,12 +256,12 @@ void TestReportPreview::previewAgainRefreshesTheOpenWindow()
     QStringList returns;
     QObject* first = nullptr;
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         first = Window();
         QSignalSpy painted(Window()->View(), &QPrintPreviewWidget::paintRequested);
         Edit("INTEST1")->setText("Provincia");
         Soon([&, painted = &painted] {
-            CloseOnExit closer{report_.get()};
+            ClosePreviewOnExit closer{report_.get()};
             QCOMPARE(Window(), first);
             QVERIFY(painted->count() >= 1);
             QCOMPARE(report_->QRBAND->Label("QRINTEST1")->Caption(), QStringLiteral("Provincia"));
@@ -296,7 +286,7 @@ void TestReportPreview::zoomAndPageButtons()
 {
     FillAndPlace();
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         QPrintPreviewWidget* view = Window()->View();
         Button("Zoom100Btn")->trigger();
         QCOMPARE(view->zoomMode(), QPrintPreviewWidget::CustomZoom);
@@ -320,7 +310,7 @@ void TestReportPreview::saveAndLoadThroughTheirDialogs()
     FillAndPlace();
     const QString path = dir_.filePath(QStringLiteral("saved"));
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         // The file dialogs answer themselves: the name, then accept.
         const auto answer = [](const QString& file) {
             Soon([file] {
@@ -362,7 +352,7 @@ void TestReportPreview::loadedFileIsWhatTheWindowPrints()
     const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
     const QString again = dir_.filePath(QStringLiteral("again.pdf"));
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         QVERIFY(Window()->LoadFrom(saved));
         // The labels change; the window still shows and prints the loaded file.
         Edit("CCNR")->setText("99999999");
@@ -403,7 +393,7 @@ void TestReportPreview::foreignFilesAreRefused()
     }
     TBoxAnswerer boxes({"OK", "OK"});
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         QVERIFY(!Window()->LoadFrom(foreign));
         QVERIFY(!Window()->LoadFrom(notPdf));
         QVERIFY(!Window()->LoadFrom(dir_.filePath(QStringLiteral("missing.pdf"))));
@@ -448,7 +438,7 @@ void TestReportPreview::failedSaveKeepsTheOlderFile()
     bool savedAgain = false;
     bool openedAgain = false;
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         if (loadedFile)
             QVERIFY(Window()->LoadFrom(loaded));
         {
@@ -535,7 +525,7 @@ void TestReportPreview::openRefusesAnythingButARegularFile()
     TBoxAnswerer boxes({"OK"});
     bool opened = true;
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         opened = Window()->LoadFrom(path);
         QVERIFY(!Window()->HasLoadedFile());
         Window()->close();
@@ -555,7 +545,7 @@ void TestReportPreview::printerSetupStaysWithTheReport()
     const QString path = dir_.filePath(QStringLiteral("setup.pdf"));
     QFile::remove(path);
     Soon([&] {
-        CloseOnExit closer{report_.get()};
+        ClosePreviewOnExit closer{report_.get()};
         Soon([&] {
             RejectOnExit dismiss;
             auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
